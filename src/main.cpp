@@ -1,0 +1,83 @@
+// gcnav: great-circle navigation on a spherical earth.
+//
+//   gcnav [INPUT [OUTPUT]]
+//
+// Problems come from INPUT (standard input when absent or unreadable) and
+// results go to OUTPUT (standard output when absent or not creatable). At a
+// terminal gcnav prompts for every value; otherwise it echoes each problem
+// before its result, so a file of problems gives a self-contained report.
+// Exit status: 0 when all went well, 1 when the input ended in the middle of
+// a problem or the results could not be written.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "problem.h"
+#include "text.h"
+
+namespace {
+
+constexpr int kExitSuccess = 0;
+constexpr int kExitFailure = 1;
+// Batch output goes out in large blocks: a long waypoint table is written
+// with few system calls.
+constexpr std::size_t kOutputBufferBytes = 1 << 16;
+char output_buffer[kOutputBufferBytes];
+
+std::FILE* open_input(const char* name) {
+  std::FILE* in = std::fopen(name, "r");
+  if (in == nullptr) {
+    std::fprintf(stderr,
+                 "gcnav: cannot open input file '%s': %s; reading standard input\n", name,
+                 std::strerror(errno));
+    return stdin;
+  }
+  return in;
+}
+
+std::FILE* open_output(const char* name) {
+  std::FILE* out = std::fopen(name, "w");
+  if (out == nullptr) {
+    std::fprintf(stderr,
+                 "gcnav: cannot open output file '%s': %s; writing standard output\n",
+                 name, std::strerror(errno));
+    return stdout;
+  }
+  return out;
+}
+
+// Write errors stick to the stream, so one check when the run ends catches
+// any of them, including those that only the final flush meets.
+bool finish_output(std::FILE* out) {
+  const bool failed = std::fflush(out) != 0 || std::ferror(out) != 0;
+  const int saved_errno = errno;
+  const bool close_failed = std::fclose(out) != 0;
+  if (failed || close_failed) {
+    std::fprintf(stderr, "gcnav: cannot write results: %s\n",
+                 std::strerror(failed ? saved_errno : errno));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::FILE* in = argc >= 2 ? open_input(argv[1]) : stdin;
+  std::FILE* out = argc >= 3 ? open_output(argv[2]) : stdout;
+
+  const gcnav::OutputMode mode = gcnav::output_mode_of(out);
+  if (mode == gcnav::OutputMode::prompting) {
+    gcnav::use_utf8_degree_sign(gcnav::user_locale_is_utf8());
+  } else {
+    std::setvbuf(out, output_buffer, _IOFBF, kOutputBufferBytes);
+  }
+
+  const gcnav::RunEnd end = gcnav::solve_problems_in_mode(in, out, mode);
+  const bool written = finish_output(out);
+  if (end == gcnav::RunEnd::input_cut_short) {
+    std::fputs("gcnav: the input ended in the middle of a problem\n", stderr);
+    return kExitFailure;
+  }
+  return written ? kExitSuccess : kExitFailure;
+}

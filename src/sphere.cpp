@@ -1,0 +1,93 @@
+#include "sphere.h"
+
+#include <cmath>
+
+#include "angles.h"
+
+namespace gcnav {
+namespace {
+
+constexpr double kHalfPi = kPi / 2;  // exact: halving a double
+
+bool is_short(double side) { return !(side > kShortSideLimit); }
+
+// Both sides under the flat-triangle limit and the included angle within it
+// of 0 or of pi (or beyond pi): the triangle is tiny and nearly flat. A |C|
+// above pi counts as near pi, since pi - |C| is then negative.
+bool wants_planar_law(double a, double b, double C) {
+  if (a >= kFlatTriangleLimit || b >= kFlatTriangleLimit) return false;
+  const double magnitude = std::fabs(C);
+  if (!(kPi - magnitude >= kFlatTriangleLimit)) return true;
+  return !(magnitude >= kFlatTriangleLimit);
+}
+
+// When the side y at the vertex of X vanishes, that vertex and the far end of
+// y nearly coincide, and z and x run from them to the same third vertex. A
+// longer z puts the vertex of X farther out, so y points along z (X = 0); a
+// shorter z makes y point away (X = pi); a tie is a right angle.
+double angle_along_long_side(double long_side, double x) {
+  if (long_side >= x) return long_side == x ? kHalfPi : 0.0;
+  return kPi;
+}
+
+}  // namespace
+
+void spherical_third_side(double a, double b, double C, double* c) {
+  const double p = std::cos(a) * std::cos(b);
+  const double q = std::sin(a) * std::sin(b);
+  const double h = std::cos(C) * q + p;
+  if (h >= 1) {
+    *c = 0;
+  } else if (h > -1) {
+    *c = std::acos(h);
+  } else {
+    *c = kPi;
+  }
+}
+
+void planar_third_side(double a, double b, double C, double* c) {
+  double g = a * a + b * b - 2 * a * b * std::cos(C);
+  if (!(g >= 0)) g = 0;
+  *c = std::sqrt(g);
+}
+
+int degenerate_angle(double x, double y, double z, double* X) {
+  const bool y_short = is_short(y);
+  const bool z_short = is_short(z);
+  if (!y_short && !z_short) return 1;
+  if (y_short && z_short) {
+    *X = kHalfPi;
+  } else if (y_short) {
+    *X = angle_along_long_side(z, x);
+  } else {
+    *X = angle_along_long_side(y, x);
+  }
+  return 0;
+}
+
+void angle_from_sides(double x, double y, double z, double* X) {
+  if (degenerate_angle(x, y, z, X) == 0) return;
+  // Half-angle formula: cos^2(X/2) = sin s sin(s - x) / (sin y sin z), with
+  // s the half perimeter. Well conditioned except when X/2 nears a right
+  // angle's complement, i.e. X near 0.
+  const double s = (x + y + z) * 0.5;
+  const double s_minus_x = s - x;
+  const double product = std::sin(s) * std::sin(s_minus_x);
+  const double by_y = product / std::sin(y);
+  double m = by_y / std::sin(z);
+  if (!(m >= 0)) m = 0;
+  const double r = std::sqrt(m);
+  *X = r >= 1 ? 0.0 : 2 * std::acos(r);
+}
+
+void solve_triangle(double a, double b, double* c, double* A, double* B, double C) {
+  if (wants_planar_law(a, b, C)) {
+    planar_third_side(a, b, C, c);
+  } else {
+    spherical_third_side(a, b, C, c);
+  }
+  angle_from_sides(a, b, *c, A);
+  angle_from_sides(b, *c, a, B);
+}
+
+}  // namespace gcnav

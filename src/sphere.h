@@ -1,0 +1,42 @@
+// Spherical triangle solver.
+//
+// Completes a triangle on the unit sphere from two sides a, b and their
+// included angle C: the third side c and the angles A (opposite a) and B
+// (opposite b). Sides are great-circle arcs and angles are vertex angles, all
+// in radians. Results are unsigned: c in [0, pi], A and B in [0, pi]; which
+// side of a meridian a track runs is for the caller to settle.
+//
+// Conventions:
+//  - Inputs are taken as they come: sides are not reduced to [0, pi] and C may
+//    have any sign or size (only cos C and |C| are used).
+//  - The third side comes from the spherical law of cosines, or from the
+//    planar law when both sides are under kFlatTriangleLimit and C lies within
+//    that limit of 0 or of pi (a tiny, nearly flat triangle, where the
+//    spherical law would lose every digit to cancellation).
+//  - Each angle comes from the half-angle formula, unless one of its two
+//    enclosing sides is at most kShortSideLimit; then it is 0, pi/2 or pi by
+//    comparing side lengths (a vanishing side has no direction of its own).
+//  - Every named intermediate is rounded to double before the next step.
+//    Values that rounding pushes out of the domain of acos or sqrt are
+//    clamped, so every finite input yields three finite results.
+#pragma once
+
+namespace gcnav {
+
+inline constexpr double kFlatTriangleLimit = 0.0005;  // rad, about 1.7 nm
+inline constexpr double kShortSideLimit = 5e-7;       // rad, about 3 m
+
+// Stores c, then A, then B; the angles are computed from c as stored.
+void solve_triangle(double a, double b, double* c, double* A, double* B, double C);
+
+void spherical_third_side(double a, double b, double C, double* c);
+void planar_third_side(double a, double b, double C, double* c);
+
+// The angle opposite x, enclosed by y and z.
+void angle_from_sides(double x, double y, double z, double* X);
+
+// Settles the angle opposite x directly when y or z is short: returns 0 with
+// the angle stored, or 1 (nothing stored) when the half-angle formula applies.
+int degenerate_angle(double x, double y, double z, double* X);
+
+}  // namespace gcnav

@@ -1,0 +1,60 @@
+// Text of the reports: a small formatter that writes exactly the bytes the C
+// formats "%Nd", "%W.Pf", "%c" and "%s" would, into a line on the stack, so
+// that a line costs one write and no locale or format-string parsing.
+//
+// The degree sign is the byte 0xF8 (code page 437), as reports on disk keep
+// it. A run whose output is a UTF-8 terminal may switch it to U+00B0.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string_view>
+
+#include "angles.h"
+
+namespace gcnav {
+
+inline constexpr std::size_t kTextLineCapacity = 256;
+
+struct TextLine {
+  char bytes[kTextLineCapacity];
+  std::size_t length;
+};
+
+// The bytes of snprintf("%*d", width, value) and of
+// snprintf("%*.*f", width, precision, value); return the end of what was
+// written, which needs at most kFormattedNumberCapacity bytes.
+inline constexpr std::size_t kFormattedNumberCapacity = 400;
+char* format_int(char* first, int value, int width);
+char* format_fixed(char* first, double value, int width, int precision);
+
+// Appending never writes past the capacity; a line that would overflow is
+// cut (no line of the reports comes near it).
+void append_text(TextLine* line, std::string_view text);
+void append_char(TextLine* line, char c);
+void append_int(TextLine* line, int value, int width);
+void append_fixed(TextLine* line, double value, int width, int precision);
+void append_degree_sign(TextLine* line);
+
+// Position notation, "%4d\xF8%2d'%2d\" %c": magnitudes and the hemisphere
+// letter.
+void append_position(TextLine* line, DmsAngle angle, char letter);
+// Heading notation, "%4d\xF8%2d'%2d\" (%s)": signed degrees, magnitudes of
+// minutes and seconds, and the compass point name.
+void append_heading(TextLine* line, DmsAngle angle, const char* name);
+
+// A latitude given as a colatitude in radians, and a longitude in radians,
+// in position notation; a heading in radians in heading notation.
+void append_latitude(TextLine* line, double colatitude);
+void append_longitude(TextLine* line, double longitude);
+void append_heading_of(TextLine* line, double heading);
+
+void write_line(const TextLine& line, std::FILE* out);
+
+// The degree sign for the rest of the run: 0xF8, or UTF-8 when true.
+void use_utf8_degree_sign(bool utf8);
+// Whether the user's LC_CTYPE locale encodes text as UTF-8. Leaves the
+// program's own locale at "C".
+bool user_locale_is_utf8();
+
+}  // namespace gcnav
