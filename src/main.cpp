@@ -1,6 +1,7 @@
 // gcnav: great-circle navigation on a spherical earth.
 //
 //   gcnav [INPUT [OUTPUT]]
+//   gcnav --help | -h | --version
 //
 // Problems come from INPUT (standard input when absent or unreadable) and
 // results go to OUTPUT (standard output when absent or not creatable). At a
@@ -11,9 +12,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "problem.h"
 #include "text.h"
+#include "usage_text.h"  // generated from docs/gcnav.1
 
 namespace {
 
@@ -60,9 +63,23 @@ bool finish_output(std::FILE* out) {
   return true;
 }
 
+// The usage text or the version, on standard output.
+int print_information(const char* text) {
+  std::fputs(text, stdout);
+  return finish_output(stdout) ? kExitSuccess : kExitFailure;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Only a first argument that is exactly one of these words is an option;
+  // every other argument names a file, so a file called -h is read as ./-h.
+  if (argc >= 2) {
+    const std::string_view first = argv[1];
+    if (first == "--help" || first == "-h") return print_information(gcnav::kUsageText);
+    if (first == "--version") return print_information("gcnav " GCNAV_VERSION "\n");
+  }
+
   std::FILE* in = argc >= 2 ? open_input(argv[1]) : stdin;
   std::FILE* out = argc >= 3 ? open_output(argv[2]) : stdout;
 
