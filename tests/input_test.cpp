@@ -1,0 +1,628 @@
+// Unit tests of the problem reader: sexagesimal parsing, line reading (line
+// ends, over-long lines, the end of the input), the pause, and read_problem
+// on in-memory streams in both modes.
+#include "input.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>   // fmemopen, open_memstream
+#include <stdlib.h>  // mkdtemp, setenv, unsetenv
+
+#include <array>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace gcnav {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr long double kTruePi = 3.141592653589793238462643383279502884L;
+
+using Parts = std::array<int, 3>;
+
+Parts parts_of(DmsAngle angle) { return {angle.degrees, angle.minutes, angle.seconds}; }
+
+// An input stream over the bytes of text, which must outlive it.
+std::FILE* input_over(const std::string& text) {
+  std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  if (in == nullptr) std::abort();
+  return in;
+}
+
+// Everything left in the stream, byte for byte.
+std::string rest_of(std::FILE* in) {
+  std::string rest;
+  for (int c = std::getc(in); c != EOF; c = std::getc(in)) rest += static_cast<char>(c);
+  return rest;
+}
+
+// A growing output stream and what was written to it.
+class Output {
+ public:
+  Output() : stream_(open_memstream(&bytes_, &size_)) {
+    if (stream_ == nullptr) std::abort();
+  }
+  ~Output() {
+    if (stream_ != nullptr) std::fclose(stream_);
+    std::free(bytes_);
+  }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  std::FILE* stream() { return stream_; }
+  std::string text() {
+    std::fflush(stream_);
+    return std::string(bytes_, size_);
+  }
+
+ private:
+  char* bytes_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* stream_;
+};
+
+struct Reading {
+  int result;
+  NavProblem problem;
+  std::string output;
+};
+
+Reading read_from(const std::string& input, OutputMode mode = OutputMode::echo) {
+  std::FILE* in = input_over(input);
+  Output out;
+  Reading reading{};
+  // Every field set, so that a field the reader fails to clear shows.
+  reading.problem = NavProblem{7, 7, 7, 7, 7, 7, 7, 5};
+  reading.result = read_problem_in_mode(&reading.problem, in, out.stream(), mode);
+  reading.output = out.text();
+  std::fclose(in);
+  return reading;
+}
+
+// An angle in degrees as radians, to the precision of a double.
+void expect_radians(double got, long double degrees, const std::string& what) {
+  const long double expected = degrees * kTruePi / 180;
+  EXPECT_NEAR(got, static_cast<double>(expected),
+              1e-15 * std::fmax(1.0, std::fabs(static_cast<double>(expected))))
+      << what;
+}
+
+// A distance in nautical miles (minutes of arc) as an arc in radians.
+void expect_arc(double got, long double miles, const std::string& what) {
+  expect_radians(got, miles / 60, what);
+}
+
+// The echo lines, built with the C formats of the echo and printf itself.
+std::string departure_line(int lat_d, int lat_m, int lat_s, char ns, int lon_d, int lon_m,
+                           int lon_s, char ew) {
+  char line[128];
+  std::snprintf(line, sizeof line,
+                "Departure from:\t%4d\xF8%2d'%2d\" %c %4d\xF8%2d'%2d\" %c\n", lat_d,
+                lat_m, lat_s, ns, lon_d, lon_m, lon_s, ew);
+  return line;
+}
+
+std::string arrival_line(int lat_d, int lat_m, int lat_s, char ns, int lon_d, int lon_m,
+                         int lon_s, char ew) {
+  char line[128];
+  std::snprintf(line, sizeof line,
+                "Arrival at:\t%4d\xF8%2d'%2d\" %c %4d\xF8%2d'%2d\" %c\n", lat_d, lat_m,
+                lat_s, ns, lon_d, lon_m, lon_s, ew);
+  return line;
+}
+
+std::string heading_line(int d, int m, int s, const char* name) {
+  char line[128];
+  std::snprintf(line, sizeof line, "Heading of departure %4d\xF8%2d'%2d\" (%s)\n", d, m,
+                s, name);
+  return line;
+}
+
+const std::string kLatitudePrompt =
+    "\nLatitude of departure? (dd.mm.ss, south is negative)\t";
+const std::string kLongitudePrompt =
+    "Longitude of departure? (dd.mm.ss, west is negative)\t";
+const std::string kHeadingPrompt =
+    "Heading of departure?\n(dd.mm.ss, clockwise, zero is north, just enter is "
+    "arrival)\t";
+const std::string kDistancePrompt = "Distance (naut. miles)?\t";
+const std::string kArrivalLatitudePrompt =
+    "Latitude of arrival? (dd.mm.ss, south is negative)\t";
+const std::string kArrivalLongitudePrompt =
+    "Longitude of arrival? (dd.mm.ss, west is negative)\t";
+
+// ---------------------------------------------------------------------------
+// parse_dms
+
+TEST(ParseDms, Variants) {
+  struct Case {
+    std::string text;
+    Parts parts;
+  };
+  const Case cases[] = {
+      {"12.30.15", {12, 30, 15}},
+      {"12 30 15", {12, 30, 15}},
+      {"12:30:15", {12, 30, 15}},
+      {"12.30.15\n", {12, 30, 15}},
+      {"12.5", {12, 5, 0}},  // minutes after the point, not a fraction
+      {"5.75", {5, 75, 0}},  // not normalised
+      {"-0.30", {0, -30, 0}},
+      {"-12.30.15", {-12, -30, -15}},
+      {"   -12.30", {-12, -30, 0}},
+      {"\t-12.30", {-12, -30, 0}},
+      {" \t \t-5", {-5, 0, 0}},
+      {"- 5", {-5, 0, 0}},     // the minus is the first non-blank
+      {"12-30", {12, 30, 0}},  // a minus elsewhere only separates
+      {"x-5", {5, 0, 0}},
+      {"\n-5", {5, 0, 0}},  // a newline is not a blank
+      {"+12", {12, 0, 0}},
+      {"1.2.3.4", {1, 2, 3}},
+      {"1 2 3 99999", {1, 2, 3}},
+      // Bytes of 0x80 and above separate, the degree sign 0xF8 among them.
+      {"12"s + '\xF8' + "30'15\"", {12, 30, 15}},
+      {"33.51.00 S", {33, 51, 0}},  // letters are blanks here
+      {"no digits", {0, 0, 0}},
+      {"", {0, 0, 0}},
+      {"\n", {0, 0, 0}},
+      {"-", {0, 0, 0}},
+      {"007.008.009", {7, 8, 9}},
+      // Runs of digits beyond 16 bits count as 32767, the sign after.
+      {"32767", {32767, 0, 0}},
+      {"32768", {32767, 0, 0}},
+      {"99999", {32767, 0, 0}},
+      {"-32768", {-32767, 0, 0}},
+      {"-99999.99999.99999", {-32767, -32767, -32767}},
+      {"0.0.99999", {0, 0, 32767}},
+      {"123456789012345678901234567890", {32767, 0, 0}},
+      {"00000000000000000000032767", {32767, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    std::string buffer = c.text;
+    DmsAngle angle{1, 1, 1};
+    EXPECT_EQ(parse_dms(&angle, buffer.data()), &angle) << c.text;
+    EXPECT_EQ(parts_of(angle), c.parts) << c.text;
+  }
+}
+
+TEST(ParseDms, RewritesEveryNonDigitToABlankUpToTheNul) {
+  char line[] = "-12.30.15 S\n\0.9";
+  DmsAngle angle{};
+  parse_dms(&angle, line);
+  EXPECT_EQ(std::string(line, sizeof line - 1), " 12 30 15   \0.9"s);
+  EXPECT_EQ(parts_of(angle), (Parts{-12, -30, -15}));
+}
+
+TEST(ParseDms, StopsAtTheNul) {
+  char line[] = "12\0.30";
+  DmsAngle angle{};
+  parse_dms(&angle, line);
+  EXPECT_EQ(parts_of(angle), (Parts{12, 0, 0}));
+  EXPECT_EQ(std::string(line, sizeof line - 1), "12\0.30"s);  // untouched after it
+}
+
+// ---------------------------------------------------------------------------
+// read_value_line
+
+TEST(ReadValueLine, LineEndsAndLengths) {
+  const std::string l10(10, '1');
+  const std::string l11(11, '2');
+  const std::string l80(80, '3');
+  const std::string l81 = std::string(80, '4') + "5";
+  const std::string huge = "6" + std::string(10 * 1024 * 1024, '7');
+  const std::string nul_line = "12"s + '\0' + "30";
+  struct Case {
+    std::string input;
+    std::string line;  // what is kept, line end included
+    std::string rest;  // what the next read sees
+  };
+  const Case cases[] = {
+      {"abc\nnext\n", "abc\n", "next\n"},
+      {"abc\r\nnext\n", "abc\n", "next\n"},  // CR LF is a line end
+      {"\n\n", "\n", "\n"},
+      {"\r\nnext", "\n", "next"},
+      {"a\rb\nnext", "a\rb\n", "next"},  // a lone CR is an ordinary character
+      {"\r\r\nnext", "\r\n", "next"},
+      {"abc", "abc", ""},  // a last line without a newline
+      {"abc\r", "abc\r", ""},
+      {nul_line + "\nnext", nul_line + "\n", "next"},  // a NUL is kept as read
+      {l10 + "\nnext\n", l10 + "\n", "next\n"},
+      {l11 + "\nnext\n", l11 + "\n", "next\n"},
+      {l80 + "\nnext\n", l80 + "\n", "next\n"},
+      {l80 + "\r\nnext\n", l80 + "\n", "next\n"},
+      // Only the first 80 characters are kept; the rest of the line goes.
+      {l81 + "\nnext\n", l81.substr(0, 80) + "\n", "next\n"},
+      {l81 + "\r\nnext\n", l81.substr(0, 80) + "\n", "next\n"},
+      {l81 + "\r\rx\nnext\n", l81.substr(0, 80) + "\n", "next\n"},
+      {l81, l81.substr(0, 80), ""},
+      {huge + "\nnext\n", huge.substr(0, 80) + "\n", "next\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = c.input.substr(0, 20);
+    std::FILE* in = input_over(c.input);
+    ValueLine line;
+    ASSERT_TRUE(read_value_line(in, &line)) << shown;
+    EXPECT_EQ(std::string(line.text, line.length), c.line) << shown;
+    EXPECT_EQ(line.text[line.length], '\0') << shown;
+    EXPECT_EQ(rest_of(in), c.rest) << shown;
+    std::fclose(in);
+  }
+}
+
+TEST(ReadValueLine, FailsOnlyWhenTheInputEndsBeforeAnyCharacter) {
+  const std::string empty;
+  std::FILE* in = input_over(empty);
+  ValueLine line;
+  EXPECT_FALSE(read_value_line(in, &line));
+  std::fclose(in);
+
+  const std::string two = "a\nb";
+  in = input_over(two);
+  ASSERT_TRUE(read_value_line(in, &line));
+  ASSERT_TRUE(read_value_line(in, &line));
+  EXPECT_EQ(std::string(line.text, line.length), "b");
+  EXPECT_FALSE(read_value_line(in, &line));
+  std::fclose(in);
+}
+
+// ---------------------------------------------------------------------------
+// read_pause
+
+TEST(ReadPause, TakesOneCharacterAndCrLfAsOne) {
+  struct Case {
+    std::string input;
+    int character;
+    std::string rest;
+  };
+  const Case cases[] = {
+      {"\r\nnext\n", '\n', "next\n"},
+      {"\rX\n", '\r', "X\n"},
+      {"\r\r\n", '\r', "\r\n"},
+      {"\r", '\r', ""},
+      {"\nnext\n", '\n', "next\n"},
+      {"X\n", 'X', "\n"},
+      {"", EOF, ""},
+  };
+  for (const Case& c : cases) {
+    std::FILE* in = input_over(c.input);
+    EXPECT_EQ(read_pause(in), c.character) << c.input;
+    EXPECT_EQ(rest_of(in), c.rest) << c.input;
+    std::fclose(in);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// read_problem: what kind of problem, and how it ends
+
+TEST(ReadProblem, SelectionAndEndOfInput) {
+  const std::string huge(10 * 1024 * 1024, ' ');
+  struct Case {
+    std::string input;
+    int result;
+    int heading_given;
+  };
+  const Case cases[] = {
+      {"", kRunEnds, 0},
+      {"\n", kRunEnds, 0},
+      {"\r\n", kRunEnds, 0},
+      {"\n10\n20\n45\n100\n", kRunEnds, 0},
+      {"10\n20\n45\n100\n", kProblemRead, 1},
+      {"10\n20\n45\n100", kProblemRead, 1},  // last line without newline
+      {"10\n20\n\n30\n40\n", kProblemRead, 0},
+      {"10\n20\n\n30\n40", kProblemRead, 0},
+      {"10\r\n20\r\n\r\n30\r\n40\r\n", kProblemRead, 0},
+      {"10\r\n20\r\n45\r\n100\r\n", kProblemRead, 1},
+      {" \n0\n \n100\n", kProblemRead, 1},  // a blank is latitude 0, heading 0
+      // Over-long lines stay one value. Regression: an 11-character
+      // longitude (a trailing blank, a hemisphere letter) spilled its newline
+      // into the heading, turning a direct problem into an inverse one.
+      {"10\n-020.15.00 \n45\n100\n", kProblemRead, 1},
+      {"10\n151.12.30 W\n45\n100\n", kProblemRead, 1},
+      {"10\n20" + huge + "\n45\n100\n", kProblemRead, 1},
+      {"10\n20\n" + huge + "\n100\n", kProblemRead, 1},  // blanks: heading 0
+      // The input ends inside a problem.
+      {"10", kInputEndedInProblem, 0},
+      {"10\n", kInputEndedInProblem, 0},
+      {"10\n20", kInputEndedInProblem, 0},
+      {"10\n20\n", kInputEndedInProblem, 0},
+      {"10\n20\n45", kInputEndedInProblem, 1},
+      {"10\n20\n45\n", kInputEndedInProblem, 1},
+      {"10\n20\n\n", kInputEndedInProblem, 0},
+      {"10\n20\n\n30\n", kInputEndedInProblem, 0},
+      {"10\n20\n\n30", kInputEndedInProblem, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = c.input.substr(0, 30);
+    const Reading reading = read_from(c.input);
+    EXPECT_EQ(reading.result, c.result) << shown;
+    if (c.result == kProblemRead) {
+      EXPECT_EQ(reading.problem.heading_given, c.heading_given) << shown;
+    } else {
+      // Neither echoed nor completed from an earlier line.
+      EXPECT_EQ(reading.output, "") << shown;
+    }
+  }
+}
+
+TEST(ReadProblem, ClearsTheRecordAndFillsOnlyWhatWasGiven) {
+  const Reading direct = read_from("10\n20\n45\n100\n");
+  ASSERT_EQ(direct.result, kProblemRead);
+  expect_radians(direct.problem.departure_colatitude, 80, "colatitude");
+  expect_radians(direct.problem.departure_longitude, 20, "longitude");
+  expect_radians(direct.problem.departure_heading, 45, "heading");
+  expect_arc(direct.problem.distance_arc, 100, "distance");
+  EXPECT_EQ(direct.problem.arrival_colatitude, 0.0);
+  EXPECT_EQ(direct.problem.arrival_longitude, 0.0);
+  EXPECT_EQ(direct.problem.arrival_angle, 0.0);
+  EXPECT_EQ(direct.problem.heading_given, 1);
+
+  const Reading inverse = read_from("-10.30\n-20.15\n\n30.45\n40.50.30\n");
+  ASSERT_EQ(inverse.result, kProblemRead);
+  expect_radians(inverse.problem.departure_colatitude, 100.5L, "colatitude");
+  expect_radians(inverse.problem.departure_longitude, -20.25L, "longitude");
+  expect_radians(inverse.problem.arrival_colatitude, 59.25L, "arrival colatitude");
+  expect_radians(inverse.problem.arrival_longitude, 40 + 50.5L / 60, "arrival longitude");
+  EXPECT_EQ(inverse.problem.departure_heading, 0.0);
+  EXPECT_EQ(inverse.problem.distance_arc, 0.0);
+  EXPECT_EQ(inverse.problem.arrival_angle, 0.0);
+  EXPECT_EQ(inverse.problem.heading_given, 0);
+}
+
+TEST(ReadProblem, ReadsProblemsOneAfterAnother) {
+  const std::string input = "10\n20\n45\n100\n-5\n-6\n\n7\n8\n";
+  std::FILE* in = input_over(input);
+  Output out;
+  NavProblem problem{};
+  ASSERT_EQ(read_problem_in_mode(&problem, in, out.stream(), OutputMode::echo),
+            kProblemRead);
+  EXPECT_EQ(problem.heading_given, 1);
+  ASSERT_EQ(read_problem_in_mode(&problem, in, out.stream(), OutputMode::echo),
+            kProblemRead);
+  EXPECT_EQ(problem.heading_given, 0);
+  expect_radians(problem.departure_colatitude, 95, "second colatitude");
+  expect_radians(problem.arrival_longitude, 8, "second arrival longitude");
+  EXPECT_EQ(read_problem_in_mode(&problem, in, out.stream(), OutputMode::echo), kRunEnds);
+  std::fclose(in);
+}
+
+// ---------------------------------------------------------------------------
+// read_problem: values
+
+TEST(ReadProblem, DistanceLines) {
+  struct Case {
+    std::string line;
+    long double miles;
+  };
+  const long double kShortest = 1.0 / 60;  // the double nearest 1/60 nm
+  const Case cases[] = {
+      {"", 1000},  // no number
+      {" ", 1000},
+      {"nm", 1000},
+      {"100", 100},
+      {"  \t12.5", 12.5L},  // leading blanks and tabs
+      {"12.5 nm", 12.5L},
+      {"+5", 5},
+      {".5", 0.5L},
+      {"5.", 5},
+      {"2e3", 2000},
+      {"1,5", 1},  // the decimal point is always a point
+      {"0", kShortest},
+      {"0.01", kShortest},
+      {"-0.01", kShortest},  // under 1/60 in magnitude: plus 1/60
+      {"0.0166", kShortest},
+      {"0.016666666666666666", kShortest},
+      {"-25", -25},  // stays negative
+      {"-0.02", -0.02L},
+      {"10800", 10800},  // half the circumference
+      {"1e308", 1e308L},
+      // Not a finite number: as a line without a number.
+      {"1e400", 1000},
+      {"-1e400", 1000},
+      {"inf", 1000},
+      {"-inf", 1000},
+      {"INFINITY", 1000},
+      {"nan", 1000},
+      {"-NAN(123)", 1000},
+      // Underflow to zero meets the 1/60 clamp.
+      {"1e-400", kShortest},
+      {"-1e-400", kShortest},
+      // Hexadecimal, as "%lf" takes it.
+      {"0x1p3", 8},
+      {"0X1P-2", 0.25L},
+      {"-0x1.8p1", -3},
+      // One sign only.
+      {"+-5", 1000},
+      {"-+5", 1000},
+      {"--5", 1000},
+      {"- 5", 1000},
+      // Only the first 80 characters of a line are read.
+      {"1" + std::string(79, '0'), 1e79L},
+      {"1" + std::string(85, '0'), 1e79L},
+  };
+  for (const Case& c : cases) {
+    const Reading reading = read_from("0\n0\n90\n" + c.line + "\n");
+    ASSERT_EQ(reading.result, kProblemRead) << c.line;
+    ASSERT_EQ(reading.problem.heading_given, 1) << c.line;
+    expect_arc(reading.problem.distance_arc, c.miles, c.line);
+  }
+}
+
+// A locale whose decimal point is a comma, compiled into a private directory
+// (LOCPATH) so that the test needs no locale installed on the machine.
+class CommaLocale {
+ public:
+  CommaLocale() {
+    char pattern[] = "/tmp/gcnav_locale_XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return;
+    directory_ = pattern;
+    const std::string source = directory_ + "/comma.def";
+    std::FILE* definition = std::fopen(source.c_str(), "w");
+    if (definition == nullptr) return;
+    std::fputs(
+        "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\n"
+        "END LC_NUMERIC\n",
+        definition);
+    std::fclose(definition);
+    // -c: the other categories are left out on purpose.
+    const std::string command = "localedef -c -f ANSI_X3.4-1968 -i " + source + " " +
+                                directory_ + "/comma >/dev/null 2>&1";
+    if (std::system(command.c_str()) == -1) return;
+    setenv("LOCPATH", directory_.c_str(), 1);
+    active_ = std::setlocale(LC_ALL, "comma") != nullptr;
+  }
+  ~CommaLocale() {
+    std::setlocale(LC_ALL, "C");
+    unsetenv("LOCPATH");
+    if (!directory_.empty()) {
+      const std::string command = "rm -rf " + directory_;
+      if (std::system(command.c_str()) != 0)
+        ADD_FAILURE() << "cannot remove " << directory_;
+    }
+  }
+  CommaLocale(const CommaLocale&) = delete;
+  CommaLocale& operator=(const CommaLocale&) = delete;
+
+  bool active() const { return active_; }
+
+ private:
+  std::string directory_;
+  bool active_ = false;
+};
+
+TEST(ReadProblem, DistanceIgnoresTheUserLocale) {
+  const CommaLocale locale;
+  if (!locale.active()) GTEST_SKIP() << "localedef cannot build a test locale here";
+  char printed[16];
+  std::snprintf(printed, sizeof printed, "%.1f", 2.5);
+  ASSERT_STREQ(printed, "2,5");  // the locale is in force
+  const Reading point = read_from("0\n0\n90\n2.5\n");
+  const Reading comma = read_from("0\n0\n90\n2,5\n");
+  expect_arc(point.problem.distance_arc, 2.5L, "2.5");
+  expect_arc(comma.problem.distance_arc, 2, "2,5");
+}
+
+TEST(ReadProblem, HemisphereLetters) {
+  struct Case {
+    std::string latitude;   // departure and arrival latitude line
+    std::string longitude;  // departure and arrival longitude line
+    long double latitude_degrees;
+    long double longitude_degrees;
+  };
+  const std::string nul_line = "12"s + '\0' + "30";
+  const long double sydney_lat = 33 + 51.0L / 60;
+  const long double sydney_lon = 151 + 12.5L / 60;
+  const Case cases[] = {
+      {"33.51.00 S", "151.12.30W", -sydney_lat, -sydney_lon},
+      {"33.51.00 s", "151.12.30 w", -sydney_lat, -sydney_lon},
+      {"S 33.51", "W151.12.30", -sydney_lat, -sydney_lon},
+      {"33.51.00 N", "151.12.30 E", sydney_lat, sydney_lon},
+      {"33.51.00 n", "151.12.30 e", sydney_lat, sydney_lon},
+      {"-10 S", "-10 W", -10, -10},  // stays south and west
+      {"-10 N", "-10 E", -10, -10},  // N and E change nothing
+      {"0.30 S", "0.0.1W", -0.5L, -1.0L / 3600},
+      // S belongs to latitudes and W to longitudes only.
+      {"10 W", "10 S", 10, 10},
+      {"10 E", "10 N", 10, 10},
+      // The letter counts only within the first 80 characters, as the value.
+      {"10" + std::string(77, ' ') + "S", "10" + std::string(77, ' ') + "w", -10, -10},
+      {"10" + std::string(78, ' ') + "S", "10" + std::string(78, ' ') + "w", 10, 10},
+      {"10" + std::string(76, ' ') + "30", "10" + std::string(76, ' ') + "30", 10.5L,
+       10.5L},
+      {"10" + std::string(78, ' ') + "30", "10" + std::string(78, ' ') + "30", 10, 10},
+      // A NUL ends the value, as it ends a C string.
+      {nul_line, nul_line, 12, 12},
+      // A lone CR is an ordinary character, hence a separator.
+      {"10\r20", "10\r20", 10 + 20.0L / 60, 10 + 20.0L / 60},
+  };
+  for (const Case& c : cases) {
+    const std::string line =
+        c.latitude + "\n" + c.longitude + "\n\n" + c.latitude + "\n" + c.longitude + "\n";
+    const std::string shown =
+        c.latitude.substr(0, 12) + " / " + c.longitude.substr(0, 12);
+    const Reading reading = read_from(line);
+    ASSERT_EQ(reading.result, kProblemRead) << shown;
+    expect_radians(reading.problem.departure_colatitude, 90 - c.latitude_degrees, shown);
+    expect_radians(reading.problem.departure_longitude, c.longitude_degrees, shown);
+    expect_radians(reading.problem.arrival_colatitude, 90 - c.latitude_degrees, shown);
+    expect_radians(reading.problem.arrival_longitude, c.longitude_degrees, shown);
+  }
+}
+
+TEST(ReadProblem, HeadingsTakeNoHemisphereLetter) {
+  const Reading west = read_from("0\n0\n90 W\n10\n");
+  expect_radians(west.problem.departure_heading, 90, "90 W");
+  const Reading south = read_from("0\n0\n180S\n10\n");
+  expect_radians(south.problem.departure_heading, 180, "180S");
+  const Reading negative = read_from("0\n0\n-90\n10\n");
+  expect_radians(negative.problem.departure_heading, -90, "-90");
+  const Reading large = read_from("0\n0\n450\n10\n");  // not reduced
+  expect_radians(large.problem.departure_heading, 450, "450");
+}
+
+// ---------------------------------------------------------------------------
+// read_problem: echo and prompts
+
+TEST(ReadProblem, EchoBytes) {
+  struct Case {
+    std::string input;
+    std::string echo;
+  };
+  const Case cases[] = {
+      {"10.30.36\n-20.15\n-90\n25\n",
+       departure_line(10, 30, 36, 'N', 20, 15, 0, 'W') + heading_line(-90, 0, 0, "W")},
+      {"0\n0\n0\n25\n",
+       departure_line(0, 0, 0, 'N', 0, 0, 0, 'E') + heading_line(0, 0, 0, "N")},
+      {"0\n0\n450\n25\n",
+       departure_line(0, 0, 0, 'N', 0, 0, 0, 'E') + heading_line(450, 0, 0, "E")},
+      {"0\n0\n90 W\n25\n",
+       departure_line(0, 0, 0, 'N', 0, 0, 0, 'E') + heading_line(90, 0, 0, "E")},
+      // -0.30: 30 minutes south, shown without a sign and with S.
+      {"-0.30\n0\n\n45\n-179.59.59\n", departure_line(0, 30, 0, 'S', 0, 0, 0, 'E') +
+                                           arrival_line(45, 0, 0, 'N', 179, 59, 59, 'W')},
+      {"33.51.00 S\n151.12.30 E\n\n37.48.00 s\n122.25.00w\n",
+       departure_line(33, 51, 0, 'S', 151, 12, 30, 'E') +
+           arrival_line(37, 48, 0, 'S', 122, 25, 0, 'W')},
+      // Parts beyond 59 are summed: 10 deg 75' 99" is 11 deg 16' 39".
+      {"10.75.99\n-0.0.1\n\n90\n-180\n", departure_line(11, 16, 39, 'N', 0, 0, 1, 'W') +
+                                             arrival_line(90, 0, 0, 'N', 180, 0, 0, 'W')},
+      // CR LF line ends and an over-long line change nothing in the echo.
+      {"10\r\n20.30" + std::string(100, ' ') + "\r\n\r\n-30\r\n40\r\n",
+       departure_line(10, 0, 0, 'N', 20, 30, 0, 'E') +
+           arrival_line(30, 0, 0, 'S', 40, 0, 0, 'E')},
+  };
+  for (const Case& c : cases) {
+    const Reading reading = read_from(c.input);
+    ASSERT_EQ(reading.result, kProblemRead) << c.input.substr(0, 30);
+    EXPECT_EQ(reading.output, c.echo) << c.input.substr(0, 30);
+  }
+}
+
+TEST(ReadProblem, PromptBytes) {
+  struct Case {
+    std::string input;
+    int result;
+    std::string prompts;
+  };
+  const std::string direct =
+      kLatitudePrompt + kLongitudePrompt + kHeadingPrompt + kDistancePrompt;
+  const std::string inverse = kLatitudePrompt + kLongitudePrompt + kHeadingPrompt +
+                              kArrivalLatitudePrompt + kArrivalLongitudePrompt;
+  const Case cases[] = {
+      {"10\n20\n45\n100\n", kProblemRead, direct},
+      {"10\n20\n\n30\n40\n", kProblemRead, inverse},
+      {"", kRunEnds, kLatitudePrompt},
+      {"\n", kRunEnds, kLatitudePrompt},
+      {"10\n", kInputEndedInProblem, kLatitudePrompt + kLongitudePrompt},
+      {"10\n20\n45\n", kInputEndedInProblem, direct},
+      {"10\n20\n\n30\n", kInputEndedInProblem, inverse},
+  };
+  for (const Case& c : cases) {
+    const Reading reading = read_from(c.input, OutputMode::prompting);
+    EXPECT_EQ(reading.result, c.result) << c.input;
+    EXPECT_EQ(reading.output, c.prompts) << c.input;
+  }
+}
+
+}  // namespace
+}  // namespace gcnav
