@@ -1,0 +1,693 @@
+// Accuracy of gcnav against an independent oracle: GeographicLib's geodesics on
+// a sphere whose radius makes one nautical mile one minute of arc (flattening
+// 0). Many thousands of seeded random problems, with the hard regions mixed in
+// on purpose (oracle_cases.h), go through the program's own path: the text is
+// read by read_problem_in_mode from a memory stream, report_solution writes
+// the direct report, or the inverse report and its waypoint table, into
+// another memory stream, and the printed values are parsed back. Each must lie
+// within half a unit of its last printed place of the oracle's value, plus the
+// error bound derived in oracle_bounds.h from the conditioning of the formulas
+// gcnav uses (a hair on ordinary tracks). The summary lines give, per printed
+// quantity, the number of comparisons and the largest difference seen.
+#include <gtest/gtest.h>
+
+#if GCNAV_HAVE_GEOGRAPHICLIB
+
+#include <GeographicLib/Geodesic.hpp>
+#include <GeographicLib/GeodesicLine.hpp>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input.h"
+#include "oracle_bounds.h"
+#include "oracle_cases.h"
+#include "problem.h"
+#include "report.h"
+
+namespace {
+
+using oracle::kArcSecondsPerRadian;
+using oracle::kExactPi;
+using oracle::kUnitRoundoff;
+using oracle::Problem;
+
+// One nautical mile (1852 m) is one minute of arc.
+constexpr double kMetresPerNauticalMile = 1852;
+constexpr double kRadius = kMetresPerNauticalMile * 60 * 180 / kExactPi;
+constexpr double kKilometresPerStatuteMile = 1.609;
+constexpr double kSecondsPerTurn = 1296000;
+constexpr double kSecondsPerDegree = 3600;
+constexpr double kTenNauticalMiles = kExactPi / 1080;  // radians
+// A bound of a degree or more leaves no digit worth comparing: the value is a
+// convention (the heading at a pole, the longitude of a pole, the route
+// between antipodes) or lost.
+constexpr double kNothingLeftSeconds = kSecondsPerDegree;
+constexpr int kReportedFailures = 20;
+
+const GeographicLib::Geodesic& sphere() {
+  static const GeographicLib::Geodesic geodesic(kRadius, 0);
+  return geodesic;
+}
+
+double radians(double degrees) { return degrees * kExactPi / 180; }
+double seconds_of(double radians_value) { return radians_value * kArcSecondsPerRadian; }
+double colatitude_of_seconds(long latitude) {
+  return static_cast<double>(oracle::kSecondsToPole - latitude) *
+         oracle::kRadiansPerSecond;
+}
+// Degrees into (-180, 180].
+double within_half_turn(double degrees) {
+  double d = std::remainder(degrees, 360.0);
+  if (d <= -180) d += 360;
+  return d;
+}
+
+// ---------------------------------------------------------------- parsing
+
+// A cursor over one printed line; any mismatch clears ok.
+struct Cursor {
+  const char* p;
+  const char* end;
+  bool ok = true;
+
+  void skip_blanks() {
+    while (p < end && *p == ' ') ++p;
+  }
+  void expect(std::string_view text) {
+    if (ok && static_cast<std::size_t>(end - p) >= text.size() &&
+        std::memcmp(p, text.data(), text.size()) == 0) {
+      p += text.size();
+    } else {
+      ok = false;
+    }
+  }
+  long integer() {
+    skip_blanks();
+    long value = 0;
+    const auto result = std::from_chars(p, end, value);
+    if (result.ec != std::errc{}) ok = false;
+    p = result.ptr;
+    return value;
+  }
+  double number() {
+    skip_blanks();
+    double value = 0;
+    const auto result = std::from_chars(p, end, value);
+    if (result.ec != std::errc{}) ok = false;
+    p = result.ptr;
+    return value;
+  }
+  char letter() {
+    if (p < end) return *p++;
+    ok = false;
+    return 0;
+  }
+};
+
+// Position notation, "%4d\xF8%2d'%2d\" %c": signed seconds of arc.
+double position_seconds(Cursor& in, char positive, char negative) {
+  const long degrees = in.integer();
+  in.expect("\xF8");
+  const long minutes = in.integer();
+  in.expect("'");
+  const long seconds = in.integer();
+  in.expect("\" ");
+  const char letter = in.letter();
+  if (letter != positive && letter != negative) in.ok = false;
+  const double magnitude = static_cast<double>(degrees * 3600 + minutes * 60 + seconds);
+  return letter == negative ? -magnitude : magnitude;
+}
+
+// The 32 points of the compass, clockwise from north, 11.25 degrees apart.
+constexpr const char* kCompassPoints[32] = {
+    "N",    "NbE", "NNE",  "NEbN", "NE",  "NEbE", "ENE", "EbN",  "E",    "EbS", "ESE",
+    "SEbE", "SE",  "SEbS", "SSE",  "SbE", "S",    "SbW", "SSW",  "SWbS", "SW",  "SWbW",
+    "WSW",  "WbS", "W",    "WbN",  "WNW", "NWbW", "NW",  "NWbN", "NNW",  "NbW"};
+
+struct Heading {
+  double seconds;
+  int point;  // index into kCompassPoints, -1 when the name is none of them
+};
+
+// Heading notation, "%4d\xF8%2d'%2d\" (%s)".
+Heading heading_of(Cursor& in) {
+  const long degrees = in.integer();
+  in.expect("\xF8");
+  const long minutes = in.integer();
+  in.expect("'");
+  const long seconds = in.integer();
+  in.expect("\" (");
+  const char* name = in.p;
+  while (in.p < in.end && *in.p != ')') ++in.p;
+  const std::string_view text(name, static_cast<std::size_t>(in.p - name));
+  in.expect(")");
+  Heading heading{
+      static_cast<double>(degrees * 3600) +
+          (degrees < 0 ? -1.0 : 1.0) * static_cast<double>(minutes * 60 + seconds),
+      -1};
+  for (int k = 0; k < 32; ++k) {
+    if (text == kCompassPoints[k]) heading.point = k;
+  }
+  return heading;
+}
+
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t newline = text.find('\n');
+    const std::size_t length =
+        newline == std::string_view::npos ? text.size() : newline + 1;
+    lines.push_back(text.substr(0, length));
+    text.remove_prefix(length);
+  }
+  return lines;
+}
+
+Cursor cursor_after(std::string_view line, std::string_view label) {
+  Cursor in{line.data(), line.data() + line.size()};
+  in.expect(label);
+  return in;
+}
+
+// ------------------------------------------------------------- comparison
+
+std::string shown(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("|") : std::string(1, c);
+  return out;
+}
+
+// Largest differences and counts for one printed quantity.
+struct Tally {
+  Tally(const char* name_, const char* unit_, double place_, double turn_ = 0)
+      : name(name_), unit(unit_), place(place_), turn(turn_) {}
+  // Angles whose bound reaches a degree are not compared.
+  double skip_limit() const {
+    return unit[0] == '"' ? kNothingLeftSeconds : oracle::kInfinity;
+  }
+
+  const char* name;
+  const char* unit;
+  double place;       // one unit of the last printed place
+  double turn;        // values equal modulo this (0: none)
+  long compared = 0;  // comparisons made
+  long skipped = 0;   // conventions and values with no digit left
+  long failed = 0;
+  long unrounded = 0;  // printed differs from the oracle rounded as printed
+  long ordinary = 0;   // comparisons whose bound is a hair
+  long ordinary_unrounded = 0;
+  double max_diff = 0;  // largest |printed - oracle|
+  const char* max_region = "-";
+  double max_ordinary = 0;
+  double max_excess = 0;  // largest |printed - oracle| beyond half a unit, bound a hair
+  double max_bound = 0;   // largest bound used in a comparison
+};
+
+class Checker {
+ public:
+  // printed and oracle_value in the tally's unit; bound: the derived error.
+  void compare(Tally& t, double printed, double oracle_value, double bound, double hair,
+               const Problem& p, const char* where) {
+    if (!(bound < t.skip_limit())) {
+      ++t.skipped;
+      return;
+    }
+    ++t.compared;
+    double diff = std::fabs(printed - oracle_value);
+    if (t.turn > 0) diff = std::fabs(std::remainder(printed - oracle_value, t.turn));
+    // gcnav rounds magnitudes half up; ties between two printed values are
+    // never decided by a value that is not exactly at the tie.
+    const double magnitude =
+        std::floor(std::fabs(oracle_value) / t.place + 0.5) * t.place;
+    const double rounded = oracle_value < 0 ? -magnitude : magnitude;
+    double rounded_diff = std::fabs(printed - rounded);
+    if (t.turn > 0) rounded_diff = std::fabs(std::remainder(printed - rounded, t.turn));
+    if (rounded_diff > t.place / 4) ++t.unrounded;
+    if (diff > t.max_diff) {
+      t.max_diff = diff;
+      t.max_region = p.region;
+    }
+    t.max_bound = std::max(t.max_bound, bound);
+    if (bound < 1e-3 * t.place) {
+      ++t.ordinary;
+      t.max_ordinary = std::max(t.max_ordinary, diff);
+      t.max_excess = std::max(t.max_excess, diff - t.place / 2);
+      if (rounded_diff > t.place / 4) ++t.ordinary_unrounded;
+    }
+    if (diff <= t.place / 2 + bound + hair) return;
+    ++t.failed;
+    if (++failures_ > kReportedFailures) return;
+    ADD_FAILURE() << t.name << " (" << p.region << ", " << where << "): printed "
+                  << printed << t.unit << ", oracle " << oracle_value << t.unit
+                  << ", difference " << diff << " > " << t.place / 2 << " + bound "
+                  << bound << "\n  problem: " << shown(oracle::problem_text(p));
+  }
+
+  // The compass point printed must own a heading within the bound of the
+  // oracle's: each point owns 5.625 degrees either side of it.
+  void compare_name(Tally& t, int point, double oracle_seconds, double bound_seconds,
+                    const Problem& p, const char* where) {
+    if (!(bound_seconds < kNothingLeftSeconds)) {
+      ++t.skipped;
+      return;
+    }
+    ++t.compared;
+    const double centre = point * 11.25 * kSecondsPerDegree;
+    const double off =
+        std::fabs(std::remainder(oracle_seconds - centre, kSecondsPerTurn));
+    const double beyond = std::max(0.0, off - 5.625 * kSecondsPerDegree);
+    if (beyond > t.max_diff) {
+      t.max_diff = beyond;
+      t.max_region = p.region;
+    }
+    t.max_bound = std::max(t.max_bound, bound_seconds);
+    if (bound_seconds < 1e-3) {
+      ++t.ordinary;
+      t.max_ordinary = std::max(t.max_ordinary, beyond);
+    }
+    if (point >= 0 && beyond <= bound_seconds + oracle::kHairArcSeconds) return;
+    ++t.failed;
+    if (++failures_ > kReportedFailures) return;
+    ADD_FAILURE() << t.name << " (" << p.region << ", " << where << "): printed point "
+                  << (point >= 0 ? kCompassPoints[point] : "(unknown)") << " for oracle "
+                  << oracle_seconds / kSecondsPerDegree << " deg"
+                  << "\n  problem: " << shown(oracle::problem_text(p));
+  }
+
+  void fail(const Problem& p, const std::string& what) {
+    if (++failures_ > kReportedFailures) return;
+    ADD_FAILURE() << what << " (" << p.region
+                  << ")\n  problem: " << shown(oracle::problem_text(p));
+  }
+
+  long failures() const { return failures_; }
+
+ private:
+  long failures_ = 0;
+};
+
+void summarise(const char* report, const std::vector<Tally*>& tallies) {
+  for (const Tally* t : tallies) {
+    std::ostringstream line;
+    line.precision(6);
+    line << "[oracle] " << report << " " << t->name << ": " << t->compared
+         << " compared, " << t->skipped << " skipped (convention or no digit left), "
+         << t->failed << " failed; largest |printed - oracle| " << t->max_diff << t->unit
+         << " (" << t->max_region << "), largest bound " << t->max_bound << t->unit
+         << "; " << t->ordinary << " with a bound under 1/1000 of a unit: largest "
+         << t->max_ordinary << t->unit << ", beyond half a unit by " << t->max_excess
+         << t->unit << ", " << t->ordinary_unrounded << " (" << t->unrounded
+         << " in all) not the oracle rounded as printed\n";
+    std::cout << line.str();
+    std::string key = std::string(report) + " " + t->name;
+    std::replace(key.begin(), key.end(), ' ', '_');
+    testing::Test::RecordProperty(key + "_compared", std::to_string(t->compared));
+    testing::Test::RecordProperty(key + "_max_difference", std::to_string(t->max_diff));
+  }
+}
+
+// ------------------------------------------------------------- the run
+
+// Reads the problems from one memory stream as the program does and reports
+// each into another; hands over the bytes written for each problem (its echo
+// included).
+template <typename Each>
+void run_gcnav(const std::vector<Problem>& problems, Each each) {
+  std::string input;
+  for (const Problem& p : problems) input += oracle::problem_text(p);
+  std::FILE* in = fmemopen(input.data(), input.size(), "r");
+  std::vector<char> output(1 << 22);
+  std::FILE* out = fmemopen(output.data(), output.size(), "w");
+  ASSERT_NE(in, nullptr);
+  ASSERT_NE(out, nullptr);
+  gcnav::NavProblem record{};
+  std::size_t index = 0;
+  while (gcnav::read_problem_in_mode(&record, in, out, gcnav::OutputMode::echo) ==
+         gcnav::kProblemRead) {
+    gcnav::report_solution(&record, in, out);
+    std::fflush(out);
+    const long written = std::ftell(out);
+    ASSERT_LT(index, problems.size());
+    ASSERT_LT(written, static_cast<long>(output.size()));
+    each(problems[index++],
+         std::string_view(output.data(), static_cast<std::size_t>(written)));
+    std::fseek(out, 0, SEEK_SET);
+  }
+  EXPECT_EQ(index, problems.size());
+  std::fclose(out);
+  std::fclose(in);
+}
+
+double nautical_miles_typed(const Problem& p) {
+  double nm = std::strtod(p.distance.c_str(), nullptr);
+  // The reader takes anything under one second of arc as one second.
+  if (!(std::fabs(nm) >= 1.0 / 60)) nm = 1.0 / 60;
+  return nm;
+}
+
+// ---------------------------------------------------------------- direct
+
+struct DirectTallies {
+  long problems = 0;
+  long planar = 0;  // solved by the planar law
+  Tally latitude{"arrival latitude", "\"", 1};
+  Tally longitude{"arrival longitude", "\"", 1, kSecondsPerTurn};
+};
+
+void check_direct(const Problem& p, std::string_view text, Checker& check,
+                  DirectTallies& t) {
+  const std::vector<std::string_view> lines = lines_of(text);
+  if (lines.size() != 4) {
+    check.fail(p, "direct report is not two echo lines and two result lines");
+    return;
+  }
+  Cursor lat_line = cursor_after(lines[2], "Arrival at latitude  ");
+  const double latitude = position_seconds(lat_line, 'N', 'S');
+  lat_line.expect("\n");
+  Cursor lon_line = cursor_after(lines[3], "Arrival at longitude ");
+  const double longitude = position_seconds(lon_line, 'E', 'W');
+  lon_line.expect("\n");
+  if (!lat_line.ok || !lon_line.ok) {
+    check.fail(p, "direct report lines do not parse: " + std::string(text));
+    return;
+  }
+
+  const double lat1 = static_cast<double>(p.lat1) / kSecondsPerDegree;
+  const double lon1 = static_cast<double>(p.lon1) / kSecondsPerDegree;
+  const double azi1 = static_cast<double>(p.heading) / kSecondsPerDegree;
+  const double nm = nautical_miles_typed(p);
+  double lat2 = 0, lon2 = 0, azi2 = 0;
+  sphere().Direct(lat1, lon1, azi1, nm * kMetresPerNauticalMile, lat2, lon2, azi2);
+
+  // The triangle gcnav solves: the arc brought into one half circle, sailed
+  // the other way round (heading turned) when the rest of the turn is shorter.
+  const double arc = nm / oracle::kNauticalMilesPerRadian;
+  double b = std::fmod(arc, 2 * kExactPi);
+  if (b < 0) b += 2 * kExactPi;
+  double C = radians(azi1);
+  if (b > kExactPi) {
+    b = 2 * kExactPi - b;
+    C += kExactPi;
+  }
+  oracle::Triangle triangle{colatitude_of_seconds(p.lat1),
+                            b,
+                            C,
+                            radians(90 - lat2),
+                            kExactPi - std::fabs(radians(within_half_turn(azi2))),
+                            std::fabs(radians(within_half_turn(lon2 - lon1)))};
+  // The reader's conversions, the fmod by the double 2 pi and the turn by the
+  // double pi each leave a few units of the last place.
+  const double input_error =
+      4 * kUnitRoundoff * (kExactPi + std::fabs(arc) + std::fabs(C)) +
+      2.5e-16 * (std::fabs(arc) / (2 * kExactPi) + 1);
+  const oracle::TriangleError e = oracle::solver_error(triangle, input_error);
+  ++t.problems;
+  if (!oracle::law_may_be(false, triangle)) ++t.planar;
+  check.compare(t.latitude, latitude, lat2 * kSecondsPerDegree, seconds_of(e.c),
+                oracle::kHairArcSeconds, p, "direct");
+  check.compare(t.longitude, longitude, lon2 * kSecondsPerDegree,
+                seconds_of(e.B + 4 * kUnitRoundoff * kExactPi), oracle::kHairArcSeconds,
+                p, "direct");
+}
+
+// --------------------------------------------------------------- inverse
+
+struct InverseTallies {
+  long problems = 0;
+  long planar = 0;  // solved by the planar law
+  Tally distance{"distance", " nm", 0.001};
+  Tally kilometres{"distance in km", " km", 0.001};
+  Tally statute{"distance in statute miles", " mi", 0.001};
+  Tally departure{"heading of departure", "\"", 1, kSecondsPerTurn};
+  Tally arrival{"heading of arrival", "\"", 1, kSecondsPerTurn};
+  Tally names{"compass point names", "\"", 1};
+  Tally lines{"waypoint line counts", "", 1};
+  Tally latitude{"waypoint latitude", "\"", 1};
+  Tally longitude{"waypoint longitude", "\"", 1, kSecondsPerTurn};
+  Tally heading{"waypoint heading", "\"", 1, kSecondsPerTurn};
+  Tally km_run{"waypoint km run", " km", 1};
+  Tally percentage{"waypoint percentage", " %", 0.1};
+  std::vector<Tally*> all() {
+    return {&distance, &kilometres, &statute, &departure, &arrival,   &names,
+            &latitude, &longitude,  &heading, &km_run,    &percentage};
+  }
+};
+
+// Which lines of a long table to compare: all of a short one, else both ends
+// and some two dozen spread along it.
+bool sampled(std::size_t k, std::size_t count) {
+  if (count <= 40) return true;
+  return k <= 3 || k + 3 > count || k % (count / 24) == 0;
+}
+
+// Bound of the colatitude change of a point at arc s from a departure at
+// colatitude a when the heading is off: the pole lies within a of the
+// departure, so any heading keeps the colatitude between |s - a| and s + a (and
+// likewise for the South Pole).
+double colatitude_swing(double a, double s) { return 2 * std::min({a, kExactPi - a, s}); }
+
+void check_table(const Problem& p, const std::vector<std::string_view>& table,
+                 const oracle::Triangle& inverse,
+                 const oracle::TriangleError& inverse_error, double azi1, Checker& check,
+                 InverseTallies& t) {
+  const double D = inverse.c;
+  const double count = static_cast<double>(table.size());
+  // Lines at k steps for every k with k step < distance; gcnav's step is 10 nm,
+  // or a fifth of its distance when that is shorter than 10 nm; the running
+  // sum and gcnav's distance decide the last line within their errors.
+  const double tolerance =
+      inverse_error.c + 4 * kUnitRoundoff * D * (D / kTenNauticalMiles + 4);
+  bool fifths = false;
+  const double low = std::max(0.0, std::ceil((D - tolerance) / kTenNauticalMiles) - 1);
+  const double high = std::ceil((D + tolerance) / kTenNauticalMiles) - 1;
+  const bool ten_possible = D + tolerance >= kTenNauticalMiles;
+  const bool fifths_possible = D - tolerance < kTenNauticalMiles;
+  ++t.lines.compared;
+  if (ten_possible && count >= low && count <= high) {
+    fifths = false;
+  } else if (fifths_possible &&
+             (count == 4 || count == 5 || (count == 0 && D <= tolerance))) {
+    fifths = true;
+  } else {
+    ++t.lines.failed;
+    check.fail(p, "waypoint table has " + std::to_string(table.size()) + " lines for " +
+                      std::to_string(D * oracle::kNauticalMilesPerRadian) + " nm");
+    return;
+  }
+  const double step = fifths ? 0.2 * D : kTenNauticalMiles;
+  const GeographicLib::GeodesicLine line =
+      sphere().InverseLine(static_cast<double>(p.lat1) / kSecondsPerDegree,
+                           static_cast<double>(p.lon1) / kSecondsPerDegree,
+                           static_cast<double>(p.lat2) / kSecondsPerDegree,
+                           static_cast<double>(p.lon2) / kSecondsPerDegree);
+  const double heading_error = std::min(inverse_error.B, kExactPi);
+  const double a = inverse.a;
+
+  for (std::size_t k = 1; k <= table.size(); ++k) {
+    if (!sampled(k, table.size())) continue;
+    Cursor in{table[k - 1].data(), table[k - 1].data() + table[k - 1].size()};
+    in.expect("(");
+    const double km = in.number();
+    in.expect(" km ");
+    const double percentage = in.number();
+    in.expect("%) Now at ");
+    const double latitude = position_seconds(in, 'N', 'S');
+    in.expect(" ");
+    const double longitude = position_seconds(in, 'E', 'W');
+    in.expect(", Heading ");
+    const Heading heading = heading_of(in);
+    in.expect("\n");
+    if (!in.ok) {
+      check.fail(p, "waypoint line does not parse: " + std::string(table[k - 1]));
+      return;
+    }
+
+    const double kd = static_cast<double>(k);
+    const double s = kd * step;
+    double lat = 0, lon = 0, azi = 0;
+    line.Position(s * kRadius, lat, lon, azi);
+    // The running sum of steps, and for fifths gcnav's own distance.
+    const double along =
+        kUnitRoundoff * s * (kd + 4) + (fifths ? kd * 0.2 * inverse_error.c : 0);
+    // The departure heading's error carries the waypoint sideways.
+    const double lateral = oracle::lateral_offset(s, heading_error);
+    const double displacement = lateral + along;
+    const double c = radians(90 - lat);
+    const double pole_angle =
+        std::fabs(radians(within_half_turn(lon - line.Longitude())));
+    oracle::Triangle here{a,
+                          s,
+                          radians(azi1 < 0 ? azi1 + 360 : azi1),
+                          c,
+                          kExactPi - std::fabs(radians(within_half_turn(azi))),
+                          pole_angle};
+    const oracle::TriangleError e =
+        oracle::solver_error(here, 8 * kUnitRoundoff * kExactPi);
+    const double lat_bound = e.c + std::min(lateral, colatitude_swing(a, s)) + along;
+    // A point moved by d from colatitude c changes its longitude by at most
+    // asin(sin d / sin c), and by anything once d reaches the pole.
+    const double swing =
+        displacement < std::min(c, kExactPi - c)
+            ? std::asin(std::min(1.0, oracle::over(std::sin(displacement), std::sin(c))))
+            : kExactPi;
+    const double lon_bound = e.B + swing + 4 * kUnitRoundoff * kExactPi;
+    // The heading there turns with the departure heading, and a sideways step
+    // turns the meridian by the step times cot(colatitude). A great circle
+    // through a point at pole distance q moves away from that pole from arc q
+    // to arc pi - q at least, heading within asin(sin a / sin c) of the
+    // meridian whatever its departure heading (Clairaut: sin c sin h is fixed).
+    double turn =
+        heading_error + displacement * std::fabs(oracle::over(std::cos(c), std::sin(c)));
+    const double pole_distance = std::min(a, kExactPi - a);
+    if (s > pole_distance && s < kExactPi - pole_distance) {
+      turn = std::min(
+          turn, 2 * std::asin(std::min(1.0, oracle::over(std::sin(a), std::sin(c)))));
+    }
+    // East or west of the departure meridian is settled from the sign of the
+    // longitude difference; a pole angle below the half-angle formula's
+    // resolution comes out 0 (or pi) and leaves the heading unreflected, that
+    // is mirrored in the meridian: off by twice its angle from the meridian.
+    // Seen at the first waypoints of long tracks that leave within seconds of
+    // due N or S (0 0' 1" printed for 359 59' 59.45", up to 4" off).
+    const double resolution = e.B + 1e-14;
+    const double meridian_offset = std::fabs(std::remainder(radians(azi), kExactPi));
+    const double mirror = pole_angle <= resolution || kExactPi - pole_angle <= resolution
+                              ? 2 * meridian_offset
+                              : 0;
+    const double heading_bound = e.A + turn + mirror;
+
+    check.compare(t.latitude, latitude, lat * kSecondsPerDegree, seconds_of(lat_bound),
+                  oracle::kHairArcSeconds, p, "waypoint");
+    check.compare(t.longitude, longitude, lon * kSecondsPerDegree, seconds_of(lon_bound),
+                  oracle::kHairArcSeconds, p, "waypoint");
+    check.compare(t.heading, heading.seconds, azi * kSecondsPerDegree,
+                  seconds_of(heading_bound), oracle::kHairArcSeconds, p, "waypoint");
+    check.compare_name(t.names, heading.point, azi * kSecondsPerDegree,
+                       seconds_of(heading_bound), p, "waypoint heading");
+    check.compare(t.km_run, km, s * kRadius / 1000, along * kRadius / 1000, 1e-9, p,
+                  "waypoint");
+    const double share = fifths ? 20 * kd : 100 * s / D;
+    const double share_bound =
+        fifths ? 0 : 100 * (along / D + s * inverse_error.c / (D * D));
+    check.compare(t.percentage, percentage, share, share_bound, 1e-9, p, "waypoint");
+  }
+}
+
+void check_inverse(const Problem& p, std::string_view text, Checker& check,
+                   InverseTallies& t) {
+  const std::vector<std::string_view> lines = lines_of(text);
+  if (lines.size() < 5) {
+    check.fail(p, "inverse report has fewer than five lines");
+    return;
+  }
+  Cursor distance = cursor_after(lines[2], "Distance ");
+  const double nm = distance.number();
+  distance.expect(" naut. miles, ");
+  const double km = distance.number();
+  distance.expect(" km, ");
+  const double miles = distance.number();
+  distance.expect(" miles\n");
+  Cursor departure = cursor_after(lines[3], "Heading of departure ");
+  const Heading heading1 = heading_of(departure);
+  departure.expect("\n");
+  Cursor arrival = cursor_after(lines[4], "Heading of arrival   ");
+  const Heading heading2 = heading_of(arrival);
+  arrival.expect("\n");
+  if (!distance.ok || !departure.ok || !arrival.ok) {
+    check.fail(p, "inverse report lines do not parse: " + std::string(text));
+    return;
+  }
+
+  const double lat1 = static_cast<double>(p.lat1) / kSecondsPerDegree;
+  const double lon1 = static_cast<double>(p.lon1) / kSecondsPerDegree;
+  const double lat2 = static_cast<double>(p.lat2) / kSecondsPerDegree;
+  const double lon2 = static_cast<double>(p.lon2) / kSecondsPerDegree;
+  double s12 = 0, azi1 = 0, azi2 = 0;
+  sphere().Inverse(lat1, lon1, lat2, lon2, s12, azi1, azi2);
+
+  const double C = static_cast<double>(p.lon2 - p.lon1) * oracle::kRadiansPerSecond;
+  const oracle::Triangle triangle{colatitude_of_seconds(p.lat1),
+                                  colatitude_of_seconds(p.lat2),
+                                  C,
+                                  s12 / kRadius,
+                                  kExactPi - std::fabs(radians(within_half_turn(azi2))),
+                                  std::fabs(radians(within_half_turn(azi1)))};
+  const double input_error = 4 * kUnitRoundoff * (kExactPi + std::fabs(C));
+  const oracle::TriangleError e = oracle::solver_error(triangle, input_error);
+  ++t.problems;
+  if (!oracle::law_may_be(false, triangle)) ++t.planar;
+
+  const double nm_bound = e.c * oracle::kNauticalMilesPerRadian;
+  const double oracle_nm = s12 / kMetresPerNauticalMile;
+  check.compare(t.distance, nm, oracle_nm, nm_bound, oracle::kHairNauticalMiles, p,
+                "inverse");
+  check.compare(t.kilometres, km, s12 / 1000, nm_bound * kMetresPerNauticalMile / 1000,
+                oracle::kHairNauticalMiles, p, "inverse");
+  check.compare(t.statute, miles, s12 / 1000 / kKilometresPerStatuteMile,
+                nm_bound * kMetresPerNauticalMile / 1000 / kKilometresPerStatuteMile,
+                oracle::kHairNauticalMiles, p, "inverse");
+  check.compare(t.departure, heading1.seconds, azi1 * kSecondsPerDegree, seconds_of(e.B),
+                oracle::kHairArcSeconds, p, "inverse");
+  check.compare_name(t.names, heading1.point, azi1 * kSecondsPerDegree, seconds_of(e.B),
+                     p, "heading of departure");
+  check.compare(t.arrival, heading2.seconds, azi2 * kSecondsPerDegree, seconds_of(e.A),
+                oracle::kHairArcSeconds, p, "inverse");
+  check.compare_name(t.names, heading2.point, azi2 * kSecondsPerDegree, seconds_of(e.A),
+                     p, "heading of arrival");
+
+  const std::vector<std::string_view> table(lines.begin() + 5, lines.end());
+  check_table(p, table, triangle, e, azi1, check, t);
+}
+
+TEST(OracleTest, DirectArrivalsAgreeWithGeographicLib) {
+  oracle::Cases cases(0x6763'6e61'7601);
+  std::vector<Problem> problems;
+  oracle::add_direct_cases(cases, &problems);
+  Checker check;
+  DirectTallies tallies;
+  run_gcnav(problems, [&](const Problem& p, std::string_view text) {
+    check_direct(p, text, check, tallies);
+  });
+  std::cout << "[oracle] direct: " << tallies.problems << " problems, " << tallies.planar
+            << " of them on the planar law\n";
+  summarise("direct", {&tallies.latitude, &tallies.longitude});
+  EXPECT_EQ(check.failures(), 0);
+}
+
+TEST(OracleTest, InverseReportsAndTablesAgreeWithGeographicLib) {
+  oracle::Cases cases(0x6763'6e61'7602);
+  std::vector<Problem> problems;
+  oracle::add_inverse_cases(cases, &problems);
+  Checker check;
+  InverseTallies tallies;
+  run_gcnav(problems, [&](const Problem& p, std::string_view text) {
+    check_inverse(p, text, check, tallies);
+  });
+  std::cout << "[oracle] inverse: " << tallies.problems << " problems, " << tallies.planar
+            << " of them on the planar law\n";
+  summarise("inverse", tallies.all());
+  std::cout << "[oracle] inverse waypoint tables: " << tallies.lines.compared
+            << " line counts checked, " << tallies.lines.failed << " wrong\n";
+  EXPECT_EQ(check.failures(), 0);
+}
+
+}  // namespace
+
+#else
+
+TEST(OracleTest, NeedsGeographicLib) {
+  GTEST_SKIP() << "GeographicLib was not found when gcnav was configured: install "
+                  "libgeographiclib-dev (Debian) and configure again to compare gcnav "
+                  "with it.";
+}
+
+#endif
