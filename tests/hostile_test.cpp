@@ -1,0 +1,493 @@
+// Hostile input never changes the shape of the report.
+//
+// The real binary reads each input from standard input into a file, as a
+// batch run does, under a watchdog. Whatever the bytes, gcnav must end, exit
+// with 0 (or 1 exactly when the input ends inside a problem, with its one
+// line on standard error), and write only lines of its report: each problem
+// answered by the echo and result lines of its kind, every line in the format
+// it is printed with, every number in its range.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ostream>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr int kWatchdogSeconds = 20;
+constexpr char kCutShortMessage[] = "gcnav: the input ended in the middle of a problem\n";
+
+// ---------------------------------------------------------------------------
+// The line forms of the report, as regular expressions.
+
+const std::string kDegree = "\xF8";  // the degree sign, code page 437
+
+// Digits of a whole number of `count` digits: no leading zero but for 0.
+std::string digits(int count, bool negative) {
+  if (count == 1) return negative ? "[1-9]" : "\\d";
+  return "[1-9]\\d{" + std::to_string(count - 1) + "}";
+}
+
+std::string spaces(int count) { return std::string(count > 0 ? count : 0, ' '); }
+
+// "%<width>d" of an integer of at most five digits (16-bit parts), optionally
+// negative.
+std::string int_field(int width, bool signed_value) {
+  std::string alternatives;
+  for (int count = 1; count <= 5; ++count) {
+    for (const bool negative : {false, true}) {
+      if (negative && !signed_value) continue;
+      const int length = count + (negative ? 1 : 0);
+      if (!alternatives.empty()) alternatives += '|';
+      alternatives +=
+          spaces(width - length) + (negative ? "-" : "") + digits(count, negative);
+    }
+  }
+  return "(?:" + alternatives + ")";
+}
+
+// "%<width>.<precision>f" of a non-negative number below 100,000.
+std::string fixed_field(int width, int precision) {
+  const std::string fraction =
+      precision == 0 ? "" : "\\.\\d{" + std::to_string(precision) + "}";
+  std::string alternatives;
+  for (int count = 1; count <= 5; ++count) {
+    const int length = count + (precision == 0 ? 0 : precision + 1);
+    if (!alternatives.empty()) alternatives += '|';
+    alternatives += spaces(width - length) + digits(count, false) + fraction;
+  }
+  return "(?:" + alternatives + ")";
+}
+
+// "%2d" of minutes or seconds, 0 to 59.
+const std::string kSixtieths = "(?: \\d|[1-5]\\d)";
+const std::string kMinutesSeconds = kSixtieths + "'" + kSixtieths + "\"";
+
+// Position notation "%4d\xF8%2d'%2d\" %c" of an entered angle (any size the
+// 16-bit degrees hold) and of a computed latitude (at most 90 degrees).
+std::string position(const std::string& letters) {
+  return int_field(4, false) + kDegree + kMinutesSeconds + " [" + letters + "]";
+}
+const std::string kComputedLatitude = "(?:(?:   \\d|  [1-8]\\d)" + kDegree +
+                                      kMinutesSeconds + "|  90" + kDegree +
+                                      " 0' 0\") [NS]";
+
+const std::string kCompassPoint =
+    "\\((?:N|NbE|NNE|NEbN|NE|NEbE|ENE|EbN|E|EbS|ESE|SEbE|SE|SEbS|SSE|SbE|S|SbW|"
+    "SSW|SWbS|SW|SWbW|WSW|WbS|W|WbN|WNW|NWbW|NW|NWbN|NNW|NbW)\\)";
+// Heading notation "%4d\xF8%2d'%2d\" (%s)" of an entered heading (signed, any
+// size) and of a solved one (0 to 360 degrees).
+const std::string kEnteredHeading =
+    int_field(4, true) + kDegree + kMinutesSeconds + " " + kCompassPoint;
+const std::string kSolvedHeading = "(?:(?:   \\d|  [1-9]\\d| [12]\\d\\d| 3[0-5]\\d)" +
+                                   kDegree + kMinutesSeconds + "| 360" + kDegree +
+                                   " 0' 0\") " + kCompassPoint;
+
+// Each form with the letter that stands for it in the shape of a report.
+struct LineForm {
+  char kind;
+  std::regex pattern;
+};
+
+const std::vector<LineForm>& line_forms() {
+  // The waypoint line first: a long table has a thousand of them.
+  static const std::vector<LineForm> forms = {
+      {'t',
+       std::regex("\\(" + fixed_field(5, 0) + " km (?: \\d|[1-9]\\d|100)\\.\\d%\\) " +
+                  "Now at " + kComputedLatitude + " " + position("EW") + ", Heading " +
+                  kSolvedHeading)},
+      {'d', std::regex("Departure from:\t" + position("NS") + " " + position("EW"))},
+      {'h', std::regex("Heading of departure " + kEnteredHeading)},
+      {'a', std::regex("Arrival at:\t" + position("NS") + " " + position("EW"))},
+      {'y', std::regex("Arrival at latitude  " + kComputedLatitude)},
+      {'x', std::regex("Arrival at longitude " + position("EW"))},
+      {'s', std::regex("Distance " + fixed_field(8, 3) + " naut\\. miles, " +
+                       fixed_field(8, 3) + " km, " + fixed_field(8, 3) + " miles")},
+      {'r', std::regex("Heading of arrival   " + kSolvedHeading)},
+  };
+  return forms;
+}
+
+// The report of a direct problem (D) is its echo, departure and heading, and
+// the arrival latitude and longitude; that of an inverse problem (I) is its
+// echo, departure and arrival, the distance, both headings (the heading of
+// departure now solved, so in the solved range) and the waypoint table.
+std::string shape_pattern(const std::string& problems) {
+  std::string pattern;
+  for (const char kind : problems) pattern += kind == 'D' ? "dhyx" : "dashrt*";
+  return pattern;
+}
+
+// Classifies every line of the report; a line of no form is reported with
+// its number and bytes. The heading of departure of an inverse problem is
+// checked as a solved heading.
+::testing::AssertionResult has_shape(const std::string& report,
+                                     const std::string& problems) {
+  if (!report.empty() && report.back() != '\n') {
+    return ::testing::AssertionFailure() << "the report ends inside a line";
+  }
+  std::string kinds;
+  std::size_t number = 0;
+  for (std::size_t start = 0; start < report.size();) {
+    const std::size_t end = report.find('\n', start);
+    const std::string line = report.substr(start, end - start);
+    start = end + 1;
+    ++number;
+    char kind = 0;
+    for (const LineForm& form : line_forms()) {
+      if (std::regex_match(line, form.pattern)) {
+        kind = form.kind;
+        break;
+      }
+    }
+    if (kind == 0) {
+      return ::testing::AssertionFailure()
+             << "line " << number << " is of no form: \"" << line << "\"";
+    }
+    // The heading of departure after a distance is the inverse report's own.
+    static const std::regex solved_heading(kSolvedHeading + "$");
+    if (kind == 'h' && !kinds.empty() && kinds.back() == 's' &&
+        !std::regex_search(line, solved_heading)) {
+      return ::testing::AssertionFailure()
+             << "line " << number << ", a solved heading, is out of range: " << line;
+    }
+    kinds += kind;
+  }
+  if (!std::regex_match(kinds, std::regex(shape_pattern(problems)))) {
+    return ::testing::AssertionFailure() << "lines of kinds \"" << kinds
+                                         << "\" for the problems \"" << problems << "\"";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// ---------------------------------------------------------------------------
+// Running the binary.
+
+struct Run {
+  bool finished = false;  // false: killed by the watchdog
+  int exit_status = -1;   // or 128 + signal
+  std::string report;
+  std::string errors;
+};
+
+std::string read_file(const std::string& path) {
+  std::string text;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return text;
+  char chunk[1 << 16];
+  std::size_t count = 0;
+  while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+    text.append(chunk, count);
+  std::fclose(file);
+  return text;
+}
+
+class HostileRun {
+ public:
+  HostileRun() {
+    char pattern[] = "/tmp/gcnav-hostile-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) directory_ = pattern;
+  }
+  ~HostileRun() {
+    for (const char* name : {"/input", "/report", "/errors"}) {
+      std::remove((directory_ + name).c_str());
+    }
+    rmdir(directory_.c_str());
+  }
+
+  Run operator()(const std::string& input) const {
+    Run run;
+    const std::string input_path = directory_ + "/input";
+    const std::string report_path = directory_ + "/report";
+    const std::string errors_path = directory_ + "/errors";
+    std::FILE* file = std::fopen(input_path.c_str(), "wb");
+    if (file == nullptr) return run;
+    std::fwrite(input.data(), 1, input.size(), file);
+    if (std::fclose(file) != 0) return run;
+
+    const pid_t child = fork();
+    if (child == 0) {
+      const int in = open(input_path.c_str(), O_RDONLY);
+      const int out = open(report_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || out < 0 || err < 0) _exit(126);
+      dup2(in, STDIN_FILENO);
+      dup2(out, STDOUT_FILENO);
+      dup2(err, STDERR_FILENO);
+      execl(GCNAV_BINARY, GCNAV_BINARY, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    if (child < 0) return run;
+
+    // Not a speed test: the watchdog only tells a hang from a slow machine.
+    int status = 0;
+    const timespec pause{0, 2000000};
+    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited) {
+      if (waited >= kWatchdogSeconds * 500) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return run;
+      }
+      nanosleep(&pause, nullptr);
+    }
+    run.finished = true;
+    run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.report = read_file(report_path);
+    run.errors = read_file(errors_path);
+    return run;
+  }
+
+  bool ready() const { return !directory_.empty(); }
+
+ private:
+  std::string directory_;
+};
+
+// Whether a run ended as expected: the exit status with its message, and a
+// report of the expected shape.
+::testing::AssertionResult ended_well(const Run& run, int status,
+                                      const std::string& problems) {
+  if (!run.finished) {
+    return ::testing::AssertionFailure()
+           << "gcnav did not end within " << kWatchdogSeconds << " s";
+  }
+  if (run.exit_status != status) {
+    return ::testing::AssertionFailure()
+           << "exit status " << run.exit_status << " instead of " << status
+           << "; standard error:\n"
+           << run.errors;
+  }
+  const std::string message = status == 1 ? kCutShortMessage : "";
+  if (run.errors != message) {
+    return ::testing::AssertionFailure() << "standard error: \"" << run.errors << "\"";
+  }
+  return has_shape(run.report, problems);
+}
+
+// ---------------------------------------------------------------------------
+// Hostile values, each put into every line of a problem that takes it.
+
+struct HostileValue {
+  const char* name;
+  std::string bytes;  // one line's content, without its newline
+};
+
+void PrintTo(const HostileValue& value, std::ostream* os) { *os << value.name; }
+
+std::string hostile_name(const ::testing::TestParamInfo<HostileValue>& info) {
+  return info.param.name;
+}
+
+// A direct and an inverse problem of ordinary values (the inverse one on a
+// short track, followed by the spare line its pause takes).
+const std::vector<std::string> kDirectProblem = {"45.00.00", "-10.30.00", "123.45.00",
+                                                 "35.5"};
+const std::vector<std::string> kInverseProblem = {"45.00.00", "-10.30.00", "",
+                                                  "45.01.00", "-10.29.00", ""};
+
+std::string problem_text(std::vector<std::string> lines, std::size_t replaced,
+                         const std::string& value) {
+  lines[replaced] = value;
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+class HostileLine : public ::testing::TestWithParam<HostileValue> {};
+
+// None of the values is empty or ends in CR (which would make the line empty
+// and turn a problem into another), so in every line it leaves the problem
+// whole: status 0 and the report of the problem's kind.
+TEST_P(HostileLine, InEveryLineLeavesTheReportItsShape) {
+  const HostileValue& value = GetParam();
+  HostileRun run;
+  ASSERT_TRUE(run.ready());
+
+  const char* const direct_lines[] = {"departure latitude", "departure longitude",
+                                      "heading", "distance"};
+  for (std::size_t i = 0; i < kDirectProblem.size(); ++i) {
+    SCOPED_TRACE("as the "s + direct_lines[i] + " of a direct problem");
+    EXPECT_TRUE(ended_well(run(problem_text(kDirectProblem, i, value.bytes)), 0, "D"));
+  }
+  const char* const inverse_lines[] = {"departure latitude", "departure longitude", "",
+                                       "arrival latitude", "arrival longitude"};
+  for (const std::size_t i : {0u, 1u, 3u, 4u}) {
+    SCOPED_TRACE("as the "s + inverse_lines[i] + " of an inverse problem");
+    EXPECT_TRUE(ended_well(run(problem_text(kInverseProblem, i, value.bytes)), 0, "I"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, HostileLine,
+    ::testing::Values(
+        HostileValue{"BinaryBytes", "\x01\x02\x7f\x80\xfe\xff\x1b[2J\x08"},
+        HostileValue{"DegreeBytes", "\xf8\xf8\xf8"},
+        HostileValue{"Utf8DegreeSign",
+                     "45\xc2\xb0"
+                     "30'15\""},
+        HostileValue{"Nul", "\0"s}, HostileValue{"NulsInsideValue", "12\0.30\0.15"s},
+        HostileValue{"NulThenMinus", "\0-5"s},
+        HostileValue{"TenThousandDigits", std::string(10000, '9')},
+        HostileValue{"TenThousandDigitFraction", "0." + std::string(10000, '3')},
+        HostileValue{"TenThousandDigitsThenExponent", std::string(10000, '1') + "e-400"},
+        HostileValue{"Exponent400", "1e400"},
+        HostileValue{"NegativeExponent400", "-1e400"},
+        HostileValue{"TinyExponent", "1e-400"}, HostileValue{"Subnormal", "4.9e-324"},
+        HostileValue{"LargestDouble", "-1.7976931348623157e308"},
+        HostileValue{"Nan", "nan"}, HostileValue{"NegativeNanWithPayload", "-NAN(0x7ff)"},
+        HostileValue{"Infinity", "-Infinity"}, HostileValue{"HexOverflow", "0x1p99999"},
+        HostileValue{"HexWithoutDigits", "0x"}, HostileValue{"HexThenMinus", "0x-1"},
+        HostileValue{"NegativeZero", "-0"}, HostileValue{"NegativeZeroParts", "-0.0.0"},
+        HostileValue{"OnlyMinus", "-"}, HostileValue{"OnlyPlus", "+"},
+        HostileValue{"OnlySigns", "+-+--"}, HostileValue{"OnlyPoint", "."},
+        HostileValue{"OnlyPoints", "..........."}, HostileValue{"Tab", "\t"},
+        HostileValue{"TabsBetweenParts", "\t-\t12\t30\t15"},
+        HostileValue{"LoneCarriageReturns", "12\r30\r15"},
+        HostileValue{"LeadingCarriageReturn", "\r-12"}, HostileValue{"Blank", " "},
+        HostileValue{"HemisphereLetters", "SWsw"},
+        HostileValue{"MinusAndLetter", "-33.51.00 S"},
+        HostileValue{"Beyond16Bits", "32768.99999.65536"},
+        HostileValue{"Below16Bits", "-32768.-32768.-32768"},
+        HostileValue{"LargestParts", "32767.32767.32767"},
+        HostileValue{"ManyParts", "1.2.3.4.5.6.7.8.9"},
+        HostileValue{"FormatDirectives", "%s%n%99999d%f"},
+        HostileValue{"EightyOneMinus", std::string(81, '-')},
+        HostileValue{"SeveralMegabytes", std::string(3 << 20, '5')},
+        HostileValue{"SeveralMegabytesAfterValue",
+                     "-12.30.15" + std::string(3 << 20, ' ')}),
+    hostile_name);
+
+// ---------------------------------------------------------------------------
+// Hostile files: line ends, ends of input, and whole files of odd bytes.
+
+struct HostileFile {
+  const char* name;
+  std::string bytes;
+  int status;
+  const char* problems;  // D direct, I inverse, in the order answered
+};
+
+void PrintTo(const HostileFile& file, std::ostream* os) { *os << file.name; }
+
+std::string file_name(const ::testing::TestParamInfo<HostileFile>& info) {
+  return info.param.name;
+}
+
+class HostileInputFile : public ::testing::TestWithParam<HostileFile> {};
+
+TEST_P(HostileInputFile, EndsWithItsStatusAndShape) {
+  const HostileFile& file = GetParam();
+  HostileRun run;
+  ASSERT_TRUE(run.ready());
+  EXPECT_TRUE(ended_well(run(file.bytes), file.status, file.problems));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostileInputFile,
+    ::testing::Values(
+        HostileFile{"Empty", "", 0, ""}, HostileFile{"OnlyNewline", "\n", 0, ""},
+        HostileFile{"NoNewlineAtAll", "45.00.00", 1, ""},
+        HostileFile{"LastLineWithoutNewline", "45\n10\n90\n60", 0, "D"},
+        // A lone CR is an ordinary character: the whole file is one line.
+        HostileFile{"CarriageReturnLineEnds", "45.00.00\r10.00.00\r90\r60\r", 1, ""},
+        HostileFile{"CarriageReturnAlone", "\r", 1, ""},
+        HostileFile{"CrLfLineEnds",
+                    "45\r\n10\r\n90\r\n60\r\n45\r\n10\r\n\r\n46\r\n11\r\n\r\n", 0, "DI"},
+        // The pause takes CR LF as one character, and a lone CR alone.
+        HostileFile{"CrLfAsPause", "45\n10\n\n46\n11\n\r\n45\n10\n90\n60\n", 0, "ID"},
+        HostileFile{"LoneCrAsPause", "45\n10\n\n46\n11\n\r45\n10\n90\n60\n", 0, "ID"},
+        // Input that ends at the pause is an ordinary end.
+        HostileFile{"InverseWithoutSpareLine", "45\n10\n\n46\n11\n", 0, "I"},
+        HostileFile{"InverseWithoutFinalNewline", "45\n10\n\n46\n11", 0, "I"},
+        HostileFile{"EndsAfterHeading", "45\n10\n90\n", 1, ""},
+        HostileFile{"EndsAfterArrivalLatitude", "45\n10\n\n46\n", 1, ""},
+        HostileFile{"EndsInSecondProblem", "45\n10\n90\n60\n45\n", 1, "D"},
+        HostileFile{"EmptyLineEndsRun", "45\n10\n90\n60\n\n45\n10\n90\n60\n", 0, "D"},
+        HostileFile{"NulsWithoutNewline", std::string(1000, '\0'), 1, ""},
+        HostileFile{"NulLines", "\0\n\0\n\0\n\0\n"s, 0, "D"},
+        HostileFile{"BlankLines", " \n \n \n \n", 0, "D"},
+        HostileFile{"SeveralMegabytesWithoutNewline", std::string(4 << 20, '7'), 1, ""},
+        HostileFile{"OverPoleAndAntipodes",
+                    "80\n10\n0\n1200\n0\n0\n\n0\n180\n\n-90\n0\n\n90\n0\n\n", 0, "DII"}),
+    file_name);
+
+// ---------------------------------------------------------------------------
+// Seeded random bytes, rich in line ends, signs and digits. How such a file
+// splits into problems follows from its lines alone, which this model of the
+// input grammar reads: LF (or CR LF) ends a line, an empty first line ends
+// the run, an empty heading line makes an inverse problem, and after an
+// inverse problem the pause takes one character (CR LF as one).
+
+struct Expectation {
+  int status;
+  std::string problems;
+};
+
+Expectation model_of(const std::string& input) {
+  std::size_t at = 0;
+  // Reads a line; false at the end of the input. Sets *empty when the line
+  // has no character before its end.
+  auto line = [&](bool* empty) {
+    if (at >= input.size()) return false;
+    const std::size_t start = at;
+    while (at < input.size() && input[at] != '\n') ++at;
+    std::size_t end = at;
+    if (at < input.size()) {
+      ++at;  // the LF
+      if (end > start && input[end - 1] == '\r') --end;
+    }
+    *empty = end == start && at > start && input[at - 1] == '\n';
+    return true;
+  };
+  Expectation expected{0, ""};
+  bool empty = false;
+  while (line(&empty) && !empty) {
+    bool heading_empty = false;
+    if (!line(&empty) || !line(&heading_empty)) return {1, expected.problems};
+    if (!heading_empty) {
+      if (!line(&empty)) return {1, expected.problems};
+      expected.problems += 'D';
+    } else {
+      if (!line(&empty) || !line(&empty)) return {1, expected.problems};
+      expected.problems += 'I';
+      if (at < input.size()) {
+        const bool crlf =
+            input[at] == '\r' && at + 1 < input.size() && input[at + 1] == '\n';
+        at += crlf ? 2 : 1;
+      }
+    }
+  }
+  return expected;
+}
+
+TEST(HostileRandomBytes, EndAsTheirLinesSay) {
+  HostileRun run;
+  ASSERT_TRUE(run.ready());
+  const std::string alphabet = "\n\n\n\n\r-+.. 0123456789SWeE\t";
+  std::mt19937 random(20240611);
+  for (int sample = 0; sample < 40; ++sample) {
+    std::string input;
+    const std::size_t length = 1 + random() % 600;
+    for (std::size_t i = 0; i < length; ++i) {
+      const unsigned draw = random() % 4;
+      input += draw == 0 ? static_cast<char>(random() % 256)
+                         : alphabet[random() % alphabet.size()];
+    }
+    const Expectation expected = model_of(input);
+    SCOPED_TRACE("sample " + std::to_string(sample) + ", problems \"" +
+                 expected.problems + "\"");
+    EXPECT_TRUE(ended_well(run(input), expected.status, expected.problems));
+  }
+}
+
+}  // namespace
