@@ -13,10 +13,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "prompts.h"
+
 namespace gcnav {
 namespace {
 
 using namespace std::string_literals;
+using namespace gcnav_test;
 
 constexpr long double kTruePi = 3.141592653589793238462643383279502884L;
 
@@ -119,19 +122,6 @@ std::string heading_line(int d, int m, int s, const char* name) {
                 s, name);
   return line;
 }
-
-const std::string kLatitudePrompt =
-    "\nLatitude of departure? (dd.mm.ss, south is negative)\t";
-const std::string kLongitudePrompt =
-    "Longitude of departure? (dd.mm.ss, west is negative)\t";
-const std::string kHeadingPrompt =
-    "Heading of departure?\n(dd.mm.ss, clockwise, zero is north, just enter is "
-    "arrival)\t";
-const std::string kDistancePrompt = "Distance (naut. miles)?\t";
-const std::string kArrivalLatitudePrompt =
-    "Latitude of arrival? (dd.mm.ss, south is negative)\t";
-const std::string kArrivalLongitudePrompt =
-    "Longitude of arrival? (dd.mm.ss, west is negative)\t";
 
 // ---------------------------------------------------------------------------
 // parse_dms
@@ -604,16 +594,15 @@ TEST(ReadProblem, PromptBytes) {
     int result;
     std::string prompts;
   };
-  const std::string direct =
-      kLatitudePrompt + kLongitudePrompt + kHeadingPrompt + kDistancePrompt;
-  const std::string inverse = kLatitudePrompt + kLongitudePrompt + kHeadingPrompt +
-                              kArrivalLatitudePrompt + kArrivalLongitudePrompt;
+  const std::string& direct = kDirectPrompts;
+  const std::string& inverse = kInversePrompts;
   const Case cases[] = {
       {"10\n20\n45\n100\n", kProblemRead, direct},
       {"10\n20\n\n30\n40\n", kProblemRead, inverse},
-      {"", kRunEnds, kLatitudePrompt},
-      {"\n", kRunEnds, kLatitudePrompt},
-      {"10\n", kInputEndedInProblem, kLatitudePrompt + kLongitudePrompt},
+      {"", kRunEnds, kDepartureLatitudePrompt},
+      {"\n", kRunEnds, kDepartureLatitudePrompt},
+      {"10\n", kInputEndedInProblem,
+       kDepartureLatitudePrompt + kDepartureLongitudePrompt},
       {"10\n20\n45\n", kInputEndedInProblem, direct},
       {"10\n20\n\n30\n", kInputEndedInProblem, inverse},
   };

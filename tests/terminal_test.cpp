@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "prompts.h"
 #include "run_gcnav.h"
 
 namespace {
@@ -25,24 +26,9 @@ using gcnav_test::TempDir;
 const std::filesystem::path kFixtures =
     std::filesystem::path(GCNAV_SOURCE_DIR) / "tests" / "fixtures";
 
-const std::string kDepartureLatitudePrompt =
-    "\nLatitude of departure? (dd.mm.ss, south is negative)\t";
-const std::string kDepartureLongitudePrompt =
-    "Longitude of departure? (dd.mm.ss, west is negative)\t";
-const std::string kHeadingPrompt =
-    "Heading of departure?\n(dd.mm.ss, clockwise, zero is north, just enter is "
-    "arrival)\t";
-const std::string kDistancePrompt = "Distance (naut. miles)?\t";
-const std::string kArrivalLatitudePrompt =
-    "Latitude of arrival? (dd.mm.ss, south is negative)\t";
-const std::string kArrivalLongitudePrompt =
-    "Longitude of arrival? (dd.mm.ss, west is negative)\t";
-
-const std::string kDirectPrompts = kDepartureLatitudePrompt + kDepartureLongitudePrompt +
-                                   kHeadingPrompt + kDistancePrompt;
-const std::string kInversePrompts = kDepartureLatitudePrompt + kDepartureLongitudePrompt +
-                                    kHeadingPrompt + kArrivalLatitudePrompt +
-                                    kArrivalLongitudePrompt;
+using gcnav_test::kDepartureLatitudePrompt;
+using gcnav_test::kDirectPrompts;
+using gcnav_test::kInversePrompts;
 
 const std::string kEndOfInput = "\x04";  // ^D at the start of a line
 
