@@ -140,7 +140,7 @@ bool read_value(std::FILE* in, std::FILE* out, OutputMode mode, const char* prom
 }
 
 void echo_problem(const NavProblem& problem, std::FILE* out) {
-  TextLine line{};
+  TextLine line;
   append_text(&line, "Departure from:\t");
   append_latitude(&line, problem.departure_colatitude);
   append_char(&line, ' ');
@@ -167,7 +167,8 @@ void echo_problem(const NavProblem& problem, std::FILE* out) {
 bool read_value_line(std::FILE* in, ValueLine* line) {
   int c = std::getc(in);
   if (c == EOF) return false;
-  line->length = 0;
+  // Counted in a local: stores through the text pointer could alias a member.
+  std::size_t length = 0;
   for (; c != EOF; c = std::getc(in)) {
     if (c == '\r') {
       const int next = std::getc(in);
@@ -177,14 +178,13 @@ bool read_value_line(std::FILE* in, ValueLine* line) {
         std::ungetc(next, in);
     }
     if (c == '\n') {
-      line->text[line->length++] = '\n';
+      line->text[length++] = '\n';
       break;
     }
-    if (line->length < kValueLineLength) {
-      line->text[line->length++] = static_cast<char>(c);
-    }
+    if (length < kValueLineLength) line->text[length++] = static_cast<char>(c);
   }
-  line->text[line->length] = '\0';
+  line->text[length] = '\0';
+  line->length = length;
   return true;
 }
 

@@ -25,10 +25,12 @@ double within_half_turn(double longitude) {
 
 // The solver's angle at the pole is unsigned; a heading with an easterly
 // component (positive sine) adds it, any other subtracts it.
-double longitude_reached(double departure_longitude, double heading,
+bool heads_east(double heading) { return std::sin(heading) > 0; }
+
+double longitude_reached(double departure_longitude, bool eastward,
                          double angle_at_pole) {
-  const double longitude = std::sin(heading) > 0 ? departure_longitude + angle_at_pole
-                                                 : departure_longitude - angle_at_pole;
+  const double longitude = eastward ? departure_longitude + angle_at_pole
+                                    : departure_longitude - angle_at_pole;
   return within_half_turn(longitude);
 }
 
@@ -51,7 +53,7 @@ void write_distance(double distance_arc, std::FILE* out) {
       static_cast<double>(radians_to_degrees(distance_arc) * kNauticalMilesPerDegree);
   const double kilometres = nautical_miles * kKilometresPerNauticalMile;
   const double statute_miles = kilometres * kStatuteMilesPerKilometre;
-  TextLine line{};
+  TextLine line;
   append_text(&line, "Distance ");
   append_fixed(&line, nautical_miles, 8, 3);
   append_text(&line, " naut. miles, ");
@@ -67,7 +69,7 @@ void write_distance(double distance_arc, std::FILE* out) {
 // minus it; for a westward track the angle has already been reflected, and
 // the same expression wrapped into [0, 360] gives the heading.
 void write_headings(const NavProblem& problem, std::FILE* out) {
-  TextLine line{};
+  TextLine line;
   append_text(&line, "Heading of departure ");
   append_heading_of(&line, problem.departure_heading);
   append_char(&line, '\n');
@@ -87,7 +89,7 @@ void write_waypoint(const NavProblem& waypoint, double position, double distance
       static_cast<double>(radians_to_degrees(position) * kNauticalMilesPerDegree *
                           kKilometresPerNauticalMile);
   const double percentage = kPercent * position / distance_arc;
-  TextLine line{};
+  TextLine line;
   append_char(&line, '(');
   append_fixed(&line, kilometres, 5, 0);
   append_text(&line, " km ");
@@ -119,10 +121,10 @@ void report_direct(NavProblem* problem, std::FILE* out) {
   sail_within_half_turn(&arc, &heading);
   solve_triangle(problem->departure_colatitude, arc, &problem->arrival_colatitude,
                  &problem->arrival_angle, &problem->arrival_longitude, heading);
-  problem->arrival_longitude = longitude_reached(problem->departure_longitude, heading,
-                                                 problem->arrival_longitude);
+  problem->arrival_longitude = longitude_reached(
+      problem->departure_longitude, heads_east(heading), problem->arrival_longitude);
 
-  TextLine line{};
+  TextLine line;
   append_text(&line, "Arrival at latitude  ");
   append_latitude(&line, problem->arrival_colatitude);
   append_text(&line, "\nArrival at longitude ");
@@ -157,13 +159,14 @@ void write_waypoint_table(const NavProblem* problem, std::FILE* out) {
   if (step > waypoint.distance_arc) step = kShortTrackFraction * waypoint.distance_arc;
   if (!(step > 0)) return;  // coincident points: no track to tabulate
 
+  // Every waypoint lies on the same side of the departure meridian.
+  const bool eastward = heads_east(waypoint.departure_heading);
   for (double position = step; waypoint.distance_arc > position; position += step) {
     solve_triangle(waypoint.departure_colatitude, position, &waypoint.arrival_colatitude,
                    &waypoint.arrival_angle, &waypoint.arrival_longitude,
                    waypoint.departure_heading);
-    waypoint.arrival_longitude =
-        longitude_reached(waypoint.departure_longitude, waypoint.departure_heading,
-                          waypoint.arrival_longitude);
+    waypoint.arrival_longitude = longitude_reached(waypoint.departure_longitude, eastward,
+                                                   waypoint.arrival_longitude);
     // Heading to steer: the track goes on at pi minus the angle at the
     // waypoint, reflected when the waypoint lies west of the departure.
     waypoint.arrival_angle = kPi - waypoint.arrival_angle;

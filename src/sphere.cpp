@@ -30,11 +30,12 @@ double angle_along_long_side(double long_side, double x) {
   return kPi;
 }
 
-}  // namespace
-
-void spherical_third_side(double a, double b, double C, double* c) {
+// Law of cosines for the third side, with the sines of a and b given: a
+// caller that needs them again computes each once.
+void third_side_from_sines(double a, double b, double sin_a, double sin_b, double C,
+                           double* c) {
   const double p = std::cos(a) * std::cos(b);
-  const double q = std::sin(a) * std::sin(b);
+  const double q = sin_a * sin_b;
   const double h = std::cos(C) * q + p;
   if (h >= 1) {
     *c = 0;
@@ -43,6 +44,27 @@ void spherical_third_side(double a, double b, double C, double* c) {
   } else {
     *c = kPi;
   }
+}
+
+// Half-angle formula: cos^2(X/2) = sin s sin(s - x) / (sin y sin z), with s
+// the half perimeter. Well conditioned except when X/2 nears a right angle's
+// complement, i.e. X near 0.
+void half_angle_formula(double x, double y, double z, double sin_y, double sin_z,
+                        double* X) {
+  const double s = (x + y + z) * 0.5;
+  const double s_minus_x = s - x;
+  const double product = std::sin(s) * std::sin(s_minus_x);
+  const double by_y = product / sin_y;
+  double m = by_y / sin_z;
+  if (!(m >= 0)) m = 0;
+  const double r = std::sqrt(m);
+  *X = r >= 1 ? 0.0 : 2 * std::acos(r);
+}
+
+}  // namespace
+
+void spherical_third_side(double a, double b, double C, double* c) {
+  third_side_from_sines(a, b, std::sin(a), std::sin(b), C, c);
 }
 
 void planar_third_side(double a, double b, double C, double* c) {
@@ -67,27 +89,23 @@ int degenerate_angle(double x, double y, double z, double* X) {
 
 void angle_from_sides(double x, double y, double z, double* X) {
   if (degenerate_angle(x, y, z, X) == 0) return;
-  // Half-angle formula: cos^2(X/2) = sin s sin(s - x) / (sin y sin z), with
-  // s the half perimeter. Well conditioned except when X/2 nears a right
-  // angle's complement, i.e. X near 0.
-  const double s = (x + y + z) * 0.5;
-  const double s_minus_x = s - x;
-  const double product = std::sin(s) * std::sin(s_minus_x);
-  const double by_y = product / std::sin(y);
-  double m = by_y / std::sin(z);
-  if (!(m >= 0)) m = 0;
-  const double r = std::sqrt(m);
-  *X = r >= 1 ? 0.0 : 2 * std::acos(r);
+  half_angle_formula(x, y, z, std::sin(y), std::sin(z), X);
 }
 
+// The sine of each side serves twice: sin a and sin b in the law of cosines
+// and in one half-angle formula each, sin c in both half-angle formulas. Each
+// is computed once, which gives the very values of computing it every time.
 void solve_triangle(double a, double b, double* c, double* A, double* B, double C) {
+  const double sin_a = std::sin(a);
+  const double sin_b = std::sin(b);
   if (wants_planar_law(a, b, C)) {
     planar_third_side(a, b, C, c);
   } else {
-    spherical_third_side(a, b, C, c);
+    third_side_from_sines(a, b, sin_a, sin_b, C, c);
   }
-  angle_from_sides(a, b, *c, A);
-  angle_from_sides(b, *c, a, B);
+  const double sin_c = std::sin(*c);
+  if (degenerate_angle(a, b, *c, A) != 0) half_angle_formula(a, b, *c, sin_b, sin_c, A);
+  if (degenerate_angle(b, *c, a, B) != 0) half_angle_formula(b, *c, a, sin_c, sin_a, B);
 }
 
 }  // namespace gcnav

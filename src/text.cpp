@@ -1,8 +1,12 @@
 #include "text.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <clocale>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -14,7 +18,70 @@ constexpr char kCp437DegreeSign[] = "\xF8";
 constexpr char kUtf8DegreeSign[] = "\xC2\xB0";
 constexpr wchar_t kDegreeSignCodePoint = L'\u00B0';
 
-const char* degree_sign = kCp437DegreeSign;
+std::string_view degree_sign = kCp437DegreeSign;
+
+// Fixed notation is formatted from an exact integer for precisions up to
+// kFastPrecision and magnitudes under 2^52 (a sign, 16 whole digits, the
+// point and 3 decimals at most); anything else goes to std::to_chars.
+constexpr int kFastPrecision = 3;
+constexpr std::uint64_t kPowersOfTen[kFastPrecision + 1] = {1, 10, 100, 1000};
+
+// The layout of a double: value = significand * 2^exponent.
+constexpr int kFractionBits = 52;
+constexpr int kExponentMask = 0x7FF;
+constexpr int kExponentBias = 1075;  // 1023 plus the 52 fraction bits
+constexpr int kSubnormalExponent = 1 - kExponentBias;
+constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << kFractionBits;
+
+// A line with room for kBlankRun more bytes takes a number of up to
+// kShortField characters, or a whole position or heading, straight in: the
+// run is first filled with blanks by one fixed-size copy, and the digits and
+// signs then overwrite it from the left, so every field comes out padded.
+// Blanks beyond the final length are scratch. An int has at most 11
+// characters and a fast fixed notation at most 21; a position or heading
+// without its name at most 43.
+constexpr int kShortField = 32;
+constexpr std::size_t kBlankRun = 64;
+constexpr char kBlanks[kBlankRun + 1] =
+    "                                                                ";
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes `count` blanks, as printf pads a right-aligned field.
+char* pad(char* first, int count) {
+  for (; count > 0; --count) *first++ = ' ';
+  return first;
+}
+
+template <typename Unsigned>
+int decimal_digits(Unsigned value) {
+  if (value < 10) return 1;
+  if (value < 100) return 2;
+  int count = 3;
+  for (value /= 1000; value != 0; value /= 10) ++count;
+  return count;
+}
+
+// Writes the decimal digits of value so that they end just before `end`, two
+// at a time; returns where they begin.
+template <typename Unsigned>
+char* put_digits_before(char* end, Unsigned value) {
+  while (value >= 100) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * (value % 100), 2);
+    value /= 100;
+  }
+  if (value >= 10) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * value, 2);
+  } else {
+    *--end = static_cast<char>('0' + value);
+  }
+  return end;
+}
 
 // Right-aligns [first, end) in a field of the given width, as printf pads.
 char* pad_left(char* first, char* end, int width) {
@@ -26,67 +93,207 @@ char* pad_left(char* first, char* end, int width) {
   return first + width;
 }
 
+unsigned magnitude_of(int value) {
+  return value < 0 ? 0U - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+}
+
+int int_length(int value) {
+  return (value < 0 ? 1 : 0) + decimal_digits(magnitude_of(value));
+}
+
+// "%d" of the value, ending just before `end`.
+void put_int_before(char* end, int value) {
+  char* first = put_digits_before(end, magnitude_of(value));
+  if (value < 0) first[-1] = '-';
+}
+
+// The value times 10^precision, rounded to an integer as glibc's printf
+// rounds in the default rounding mode: from the exact binary value, to the
+// nearest, a tie to the even neighbour. The product of the 53-bit significand
+// and 10^3 fits 63 bits, so the scaling is exact and the rounding is a shift
+// with a look at the bits shifted out. False (nothing stored) outside the
+// fast path: a precision beyond kFastPrecision, a magnitude of 2^52 or more,
+// an infinity or a NaN.
+bool scaled_to_integer(double value, int precision, std::uint64_t* scaled) {
+  if (precision < 0 || precision > kFastPrecision) return false;
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const int biased_exponent = static_cast<int>(bits >> kFractionBits) & kExponentMask;
+  std::uint64_t significand = bits & (kHiddenBit - 1);
+  int exponent = kSubnormalExponent;
+  if (biased_exponent != 0) {
+    significand |= kHiddenBit;
+    exponent = biased_exponent - kExponentBias;
+  }
+  if (exponent >= 0) return false;
+  const std::uint64_t product = significand * kPowersOfTen[precision];
+  const int shift = -exponent;
+  if (shift >= 64) {  // product < 2^63, at most half of 2^shift: rounds to 0
+    *scaled = 0;
+    return true;
+  }
+  const std::uint64_t quotient = product >> shift;
+  const std::uint64_t remainder = product & ((std::uint64_t{1} << shift) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  const bool up = remainder > half || (remainder == half && (quotient & 1) != 0);
+  *scaled = quotient + (up ? 1 : 0);
+  return true;
+}
+
+// The fixed notation of a scaled integer: its digits with a point before the
+// last `precision` of them, and at least one digit before the point.
+int fixed_length(bool negative, std::uint64_t scaled, int precision) {
+  const int digits = std::max(decimal_digits(scaled), precision + 1);
+  return (negative ? 1 : 0) + digits + (precision > 0 ? 1 : 0);
+}
+
+void put_fixed_before(char* end, bool negative, std::uint64_t scaled, int precision) {
+  if (precision > 0) {
+    const std::uint64_t unit = kPowersOfTen[precision];
+    std::uint64_t decimals = scaled % unit;
+    scaled /= unit;
+    for (int i = 0; i < precision; ++i) {
+      *--end = static_cast<char>('0' + decimals % 10);
+      decimals /= 10;
+    }
+    *--end = '.';
+  }
+  end = put_digits_before(end, scaled);
+  if (negative) end[-1] = '-';
+}
+
+std::size_t room_in(const TextLine& line) { return kTextLineCapacity - line.length; }
+
+bool has_blank_run(const TextLine& line) { return room_in(line) >= kBlankRun; }
+
+char* blank_run(TextLine* line) {
+  char* const first = line->bytes + line->length;
+  std::memcpy(first, kBlanks, kBlankRun);
+  return first;
+}
+
+void end_at(TextLine* line, const char* end) {
+  line->length = static_cast<std::size_t>(end - line->bytes);
+}
+
+// In a blanked run: "%*d" of the value from `first`; returns its end.
+char* put_int_field(char* first, int value, int width) {
+  char* const end = first + std::max(int_length(value), width);
+  put_int_before(end, value);
+  return end;
+}
+
+char* put_degree_sign(char* first) {
+  first[0] = degree_sign[0];
+  if (degree_sign.size() > 1) first[1] = degree_sign[1];
+  return first + degree_sign.size();
+}
+
+// "%4d\xF8%2d'%2d\"" in a blanked run.
+char* put_dms(char* first, int degrees, int minutes, int seconds) {
+  char* p = put_degree_sign(put_int_field(first, degrees, 4));
+  p = put_int_field(p, minutes, 2);
+  *p++ = '\'';
+  p = put_int_field(p, seconds, 2);
+  *p++ = '"';
+  return p;
+}
+
+// A number formatted elsewhere, cut to what fits.
+void append_formatted(TextLine* line, const char* first, const char* end) {
+  append_text(line, std::string_view(first, static_cast<std::size_t>(end - first)));
+}
+
 int magnitude(std::int16_t part) { return part < 0 ? -part : part; }
 
 }  // namespace
 
 char* format_int(char* first, int value, int width) {
-  char* end = std::to_chars(first, first + kFormattedNumberCapacity, value).ptr;
-  return pad_left(first, end, width);
+  const int length = int_length(value);
+  char* const end = pad(first, width - length) + length;
+  put_int_before(end, value);
+  return end;
 }
 
-// to_chars in fixed notation with a precision rounds the exact binary value
-// correctly, ties to even, as glibc's printf does; the sign of negative zero
-// is kept by both.
+// Outside the fast path, to_chars in fixed notation with a precision rounds
+// the exact binary value correctly, ties to even, as glibc's printf does; the
+// sign of negative zero is kept by both.
 char* format_fixed(char* first, double value, int width, int precision) {
+  std::uint64_t scaled = 0;
+  if (scaled_to_integer(value, precision, &scaled)) {
+    const bool negative = std::signbit(value);
+    const int length = fixed_length(negative, scaled, precision);
+    char* const end = pad(first, width - length) + length;
+    put_fixed_before(end, negative, scaled, precision);
+    return end;
+  }
   char* end = std::to_chars(first, first + kFormattedNumberCapacity, value,
                             std::chars_format::fixed, precision)
                   .ptr;
   return pad_left(first, end, width);
 }
 
-void append_text(TextLine* line, std::string_view text) {
-  const std::size_t room = kTextLineCapacity - line->length;
-  const std::size_t count = text.size() < room ? text.size() : room;
-  std::memcpy(line->bytes + line->length, text.data(), count);
-  line->length += count;
-}
-
-void append_char(TextLine* line, char c) {
-  if (line->length < kTextLineCapacity) line->bytes[line->length++] = c;
-}
-
 void append_int(TextLine* line, int value, int width) {
+  if (has_blank_run(*line) && width <= kShortField) {
+    end_at(line, put_int_field(blank_run(line), value, width));
+    return;
+  }
   char digits[kFormattedNumberCapacity];
-  const char* end = format_int(digits, value, width);
-  append_text(line, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  append_formatted(line, digits, format_int(digits, value, width));
 }
 
 void append_fixed(TextLine* line, double value, int width, int precision) {
+  std::uint64_t scaled = 0;
+  if (has_blank_run(*line) && width <= kShortField &&
+      scaled_to_integer(value, precision, &scaled)) {
+    const bool negative = std::signbit(value);
+    char* const first = blank_run(line);
+    char* const end = first + std::max(fixed_length(negative, scaled, precision), width);
+    put_fixed_before(end, negative, scaled, precision);
+    end_at(line, end);
+    return;
+  }
   char digits[kFormattedNumberCapacity];
-  const char* end = format_fixed(digits, value, width, precision);
-  append_text(line, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  append_formatted(line, digits, format_fixed(digits, value, width, precision));
 }
 
-void append_degree_sign(TextLine* line) { append_text(line, degree_sign); }
+void append_degree_sign(TextLine* line) {
+  for (const char byte : degree_sign) append_char(line, byte);
+}
 
 void append_position(TextLine* line, DmsAngle angle, char letter) {
-  append_int(line, magnitude(angle.degrees), 4);
+  const int degrees = magnitude(angle.degrees);
+  const int minutes = magnitude(angle.minutes);
+  const int seconds = magnitude(angle.seconds);
+  if (has_blank_run(*line)) {
+    char* p = put_dms(blank_run(line), degrees, minutes, seconds);
+    p[1] = letter;  // after the blank
+    end_at(line, p + 2);
+    return;
+  }
+  append_int(line, degrees, 4);
   append_degree_sign(line);
-  append_int(line, magnitude(angle.minutes), 2);
+  append_int(line, minutes, 2);
   append_char(line, '\'');
-  append_int(line, magnitude(angle.seconds), 2);
+  append_int(line, seconds, 2);
   append_text(line, "\" ");
   append_char(line, letter);
 }
 
 void append_heading(TextLine* line, DmsAngle angle, const char* name) {
-  append_int(line, angle.degrees, 4);
-  append_degree_sign(line);
-  append_int(line, magnitude(angle.minutes), 2);
-  append_char(line, '\'');
-  append_int(line, magnitude(angle.seconds), 2);
-  append_text(line, "\" (");
+  const int minutes = magnitude(angle.minutes);
+  const int seconds = magnitude(angle.seconds);
+  if (has_blank_run(*line)) {
+    char* p = put_dms(blank_run(line), angle.degrees, minutes, seconds);
+    p[1] = '(';  // after the blank
+    end_at(line, p + 2);
+  } else {
+    append_int(line, angle.degrees, 4);
+    append_degree_sign(line);
+    append_int(line, minutes, 2);
+    append_char(line, '\'');
+    append_int(line, seconds, 2);
+    append_text(line, "\" (");
+  }
   append_text(line, name);
   append_char(line, ')');
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "angles.h"
@@ -16,22 +17,33 @@ namespace gcnav {
 
 inline constexpr std::size_t kTextLineCapacity = 256;
 
+// Only the first `length` bytes hold text; the rest is scratch space.
 struct TextLine {
   char bytes[kTextLineCapacity];
-  std::size_t length;
+  std::size_t length = 0;
 };
 
 // The bytes of snprintf("%*d", width, value) and of
 // snprintf("%*.*f", width, precision, value); return the end of what was
-// written, which needs at most kFormattedNumberCapacity bytes.
+// written, which needs at most kFormattedNumberCapacity bytes (widths up to
+// kFormattedNumberCapacity included).
 inline constexpr std::size_t kFormattedNumberCapacity = 400;
 char* format_int(char* first, int value, int width);
 char* format_fixed(char* first, double value, int width, int precision);
 
 // Appending never writes past the capacity; a line that would overflow is
 // cut (no line of the reports comes near it).
-void append_text(TextLine* line, std::string_view text);
-void append_char(TextLine* line, char c);
+inline void append_text(TextLine* line, std::string_view text) {
+  const std::size_t room = kTextLineCapacity - line->length;
+  const std::size_t count = text.size() <= room ? text.size() : room;
+  std::memcpy(line->bytes + line->length, text.data(), count);
+  line->length += count;
+}
+
+inline void append_char(TextLine* line, char c) {
+  if (line->length < kTextLineCapacity) line->bytes[line->length++] = c;
+}
+
 void append_int(TextLine* line, int value, int width);
 void append_fixed(TextLine* line, double value, int width, int precision);
 void append_degree_sign(TextLine* line);

@@ -1,0 +1,366 @@
+#!/usr/bin/env python3
+"""End-to-end benchmark of gcnav against the printf floor and two geodesic tools.
+
+    python3 bench/run.py [--runs N] [--build-dir DIR] [--gcnav EXECUTABLE]
+
+Builds gcnav and the floor program with the `bench` preset, generates seeded
+problem files, and times, interleaved and several runs each, with output to a
+file:
+
+  gcnav      100,000 direct problems in echo mode (four lines each), and
+             2,000 inverse problems with tracks of every length from 0 to half
+             the circumference (about a million waypoint-table lines);
+  floor      bench/floor.c, printing the very lines gcnav wrote with fprintf
+             and gcnav's format strings, timed on its own clock around the
+             printing alone;
+  GeodSolve  GeographicLib, the same direct problems on a sphere whose
+             nautical mile is one minute of arc (when installed);
+  geod       PROJ, the same (when installed).
+
+Prints medians of problems/s, table lines/s and MB/s with gcnav's lead over
+each (gcnav's rate divided by the row's), peak resident memory (the floor's
+holds every line it prints again), the start-up time of a one-problem run,
+gcnav's peak memory at 10 problems against the full runs, and whether each
+speed target holds. Every program is started by bench/runner.c, which
+measures its wall time and peak memory. A benchmark, not a test: its exit
+status says only whether it could run.
+"""
+
+import argparse
+import math
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+from pathlib import Path
+
+SOURCE_DIR = Path(__file__).resolve().parent.parent
+EARTH_RADIUS_M = 1852 * 60 * 180 / math.pi  # one nautical mile per minute of arc
+HALF_CIRCUMFERENCE_NM = 180 * 60
+SEED = 20261215
+STARTUP_RUNS = 250
+
+
+# ---------------------------------------------------------------- problems --
+
+def seconds_to_text(total_seconds):
+    """Whole seconds of arc as gcnav reads them: [-]dd.mm.ss."""
+    sign = "-" if total_seconds < 0 else ""
+    degrees, rest = divmod(abs(total_seconds), 3600)
+    minutes, seconds = divmod(rest, 60)
+    return f"{sign}{degrees}.{minutes:02d}.{seconds:02d}"
+
+
+def seconds_to_degrees(total_seconds):
+    return total_seconds / 3600
+
+
+def direct_problems(count, rng):
+    """Departures all over the sphere, any heading, distances up to half the
+    circumference in hundredths of a nautical mile."""
+    problems = []
+    for _ in range(count):
+        latitude = rng.randint(-90 * 3600, 90 * 3600)
+        longitude = rng.randint(-180 * 3600, 180 * 3600)
+        heading = rng.randint(0, 360 * 3600 - 1)
+        hundredths = rng.randint(1, HALF_CIRCUMFERENCE_NM * 100)
+        problems.append((latitude, longitude, heading, hundredths))
+    return problems
+
+
+def arrival_after(latitude, longitude, heading, distance_nm):
+    """Arrival of a great-circle track, in whole seconds (the generator's own
+    spherical trigonometry; gcnav solves the rounded problem again)."""
+    phi1, lam1 = math.radians(latitude / 3600), math.radians(longitude / 3600)
+    theta, delta = math.radians(heading / 3600), math.radians(distance_nm / 60)
+    sin_phi2 = (math.sin(phi1) * math.cos(delta) +
+                math.cos(phi1) * math.sin(delta) * math.cos(theta))
+    phi2 = math.asin(max(-1.0, min(1.0, sin_phi2)))
+    lam2 = lam1 + math.atan2(math.sin(theta) * math.sin(delta) * math.cos(phi1),
+                             math.cos(delta) - math.sin(phi1) * sin_phi2)
+    lam2 = (lam2 + math.pi) % (2 * math.pi) - math.pi
+    return round(math.degrees(phi2) * 3600), round(math.degrees(lam2) * 3600)
+
+
+def inverse_problems(count, rng):
+    """Tracks of every length, evenly spread from 0 to half the circumference
+    (the last ones antipodal), from departures all over the sphere."""
+    problems = []
+    for i in range(count):
+        distance = HALF_CIRCUMFERENCE_NM * i / max(count - 1, 1)
+        latitude = rng.randint(-89 * 3600, 89 * 3600)
+        longitude = rng.randint(-180 * 3600, 180 * 3600)
+        heading = rng.randint(0, 360 * 3600 - 1)
+        arrival = arrival_after(latitude, longitude, heading, distance)
+        if i == count - 1:  # exactly antipodal
+            arrival = (-latitude, longitude + 180 * 3600 if longitude < 0
+                       else longitude - 180 * 3600)
+        problems.append((latitude, longitude) + arrival)
+    rng.shuffle(problems)
+    return problems
+
+
+def write_gcnav_direct(path, problems):
+    with open(path, "w") as f:
+        for latitude, longitude, heading, hundredths in problems:
+            miles = f"{hundredths // 100}.{hundredths % 100:02d}"
+            f.write(f"{seconds_to_text(latitude)}\n{seconds_to_text(longitude)}\n"
+                    f"{seconds_to_text(heading)}\n{miles}\n")
+
+
+def write_gcnav_inverse(path, problems):
+    """An empty line after each problem is the character of the pause."""
+    with open(path, "w") as f:
+        for latitude, longitude, arrival_latitude, arrival_longitude in problems:
+            f.write(f"{seconds_to_text(latitude)}\n{seconds_to_text(longitude)}\n\n"
+                    f"{seconds_to_text(arrival_latitude)}\n"
+                    f"{seconds_to_text(arrival_longitude)}\n\n")
+
+
+def write_peer_direct(path, problems):
+    """lat lon azimuth distance, decimal degrees and metres, one per line: the
+    input of both GeodSolve and geod."""
+    with open(path, "w") as f:
+        for latitude, longitude, heading, hundredths in problems:
+            f.write(f"{seconds_to_degrees(latitude)!r} {seconds_to_degrees(longitude)!r} "
+                    f"{seconds_to_degrees(heading)!r} {hundredths * 18.52!r}\n")
+
+
+# ---------------------------------------------------------------- running --
+
+class Tools:
+    """The built programs."""
+
+    def __init__(self, build_dir):
+        self.gcnav = build_dir / "gcnav"
+        self.floor = build_dir / "bench" / "gcnav_floor"
+        self.runner = build_dir / "bench" / "gcnav_runner"
+
+
+def build(build_dir):
+    configure = ["cmake", "--preset", "bench"]
+    if build_dir != SOURCE_DIR / "build" / "bench":
+        configure += ["-B", str(build_dir)]
+    subprocess.run(configure, cwd=SOURCE_DIR, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", str(build_dir), "-j2", "--target", "gcnav",
+                    "gcnav_floor", "gcnav_runner"], cwd=SOURCE_DIR, check=True,
+                   stdout=subprocess.DEVNULL)
+
+
+def measure(tools, command, runs=1, stdin="-", stdout="-"):
+    """Runs a command under the runner: a list of (wall seconds, peak KiB)."""
+    result = subprocess.run([tools.runner, str(runs), str(stdin), str(stdout)] +
+                            [str(c) for c in command], check=True, capture_output=True,
+                            text=True)
+    return [(float(w), int(k)) for w, k in (line.split() for line in
+                                              result.stdout.splitlines())]
+
+
+class Subject:
+    """One program on one workload, and the seconds and peaks of its runs.
+
+    `output` is the file the program writes its results to, by name or as its
+    standard output when `stdout` names it too. A program with a `clock`
+    writes its own seconds there and is timed by them."""
+
+    def __init__(self, name, workload, command, output, stdin="-", stdout="-", clock=None):
+        self.name, self.workload, self.command = name, workload, command
+        self.output = output
+        self.stdin, self.stdout, self.clock = stdin, stdout, clock
+        self.seconds, self.peak_kib = [], []
+
+    def run_once(self, tools):
+        # A new file each time: emptying one that holds data costs the file
+        # system more than writing it.
+        self.output.unlink(missing_ok=True)
+        if self.clock:
+            [(_, peak)] = measure(tools, self.command, stdout=self.clock)
+            seconds = float(self.clock.read_text().split()[0])
+        else:
+            [(seconds, peak)] = measure(tools, self.command, stdin=self.stdin,
+                                        stdout=self.stdout)
+        self.seconds.append(seconds)
+        self.peak_kib.append(peak)
+
+    def median(self):
+        return statistics.median(self.seconds)
+
+
+def machine():
+    model = "unknown CPU"
+    try:
+        with open("/proc/cpuinfo") as f:
+            model = next(line.split(":", 1)[1].strip() for line in f
+                         if line.startswith("model name"))
+    except (OSError, StopIteration):
+        pass
+    return f"{os.cpu_count()} cores, {model}"
+
+
+def count_lines(path):
+    lines = table = 0
+    with open(path, "rb") as f:
+        for line in f:
+            lines += 1
+            table += line.startswith(b"(")
+    return lines, table
+
+
+def same_bytes(a, b):
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        while True:
+            x, y = fa.read(1 << 20), fb.read(1 << 20)
+            if x != y:
+                return False
+            if not x:
+                return True
+
+
+# ---------------------------------------------------------------- report --
+
+def print_table(title, rows, count_label, count):
+    print(f"\n{title}")
+    print(f"{'program':<10} {count_label:>13} {'gcnav is':>8} {'MB/s':>7} {'gcnav is':>8}"
+          f" {'median s':>9} {'peak KiB':>9}")
+    gcnav = rows["gcnav"]
+    g_rate = count / gcnav.median()
+    g_mb = os.path.getsize(gcnav.output) / gcnav.median() / 1e6
+    for name, s in rows.items():
+        rate = count / s.median()
+        mb = os.path.getsize(s.output) / s.median() / 1e6
+        print(f"{name:<10} {rate:13,.0f} {g_rate / rate:7.2f}x {mb:7.1f} {g_mb / mb:7.2f}x"
+              f" {s.median():9.4f} {max(s.peak_kib):9,}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--runs", type=int, default=5, help="timed runs of each (5)")
+    parser.add_argument("--direct", type=int, default=100_000, help="direct problems")
+    parser.add_argument("--inverse", type=int, default=2_000, help="inverse problems")
+    parser.add_argument("--build-dir", type=Path, default=SOURCE_DIR / "build" / "bench")
+    parser.add_argument("--work-dir", type=Path, default=None,
+                        help="for the problem and output files (BUILD_DIR/e2e)")
+    parser.add_argument("--no-build", action="store_true", help="use what is built")
+    parser.add_argument("--gcnav", type=Path, default=None,
+                        help="time this gcnav executable instead of the one built")
+    args = parser.parse_args()
+
+    build_dir = args.build_dir.resolve()
+    if not args.no_build:
+        build(build_dir)
+    tools = Tools(build_dir)
+    if args.gcnav:
+        tools.gcnav = args.gcnav.resolve()
+    work = (args.work_dir or build_dir / "e2e").resolve()
+    work.mkdir(parents=True, exist_ok=True)
+    file = lambda name: work / name
+
+    rng = random.Random(SEED)
+    direct = direct_problems(args.direct, rng)
+    inverse = inverse_problems(args.inverse, rng)
+    write_gcnav_direct(file("direct.txt"), direct)
+    write_gcnav_direct(file("direct10.txt"), direct[:10])
+    write_gcnav_direct(file("one.txt"), direct[:1])
+    write_gcnav_inverse(file("inverse.txt"), inverse)
+    write_gcnav_inverse(file("inverse10.txt"), inverse[:10])
+    write_peer_direct(file("peer_direct.txt"), direct)
+
+    # The floor prints again what gcnav printed: a first run makes the reference.
+    for kind in ("direct", "inverse"):
+        measure(tools, [tools.gcnav, file(f"{kind}.txt"), file(f"reference_{kind}.out")])
+
+    subjects = []
+    for kind in ("direct", "inverse"):
+        subjects.append(Subject("gcnav", kind, [tools.gcnav, file(f"{kind}.txt"),
+                                                file(f"gcnav_{kind}.out")],
+                                file(f"gcnav_{kind}.out")))
+        subjects.append(Subject("floor", kind, [tools.floor, file(f"reference_{kind}.out"),
+                                                file(f"floor_{kind}.out")],
+                                file(f"floor_{kind}.out"), clock=file("floor_clock.txt")))
+    peers = {"GeodSolve": ["-e", repr(EARTH_RADIUS_M), "0"],
+             "geod": [f"+a={EARTH_RADIUS_M!r}", "+es=0"]}
+    for name, options in peers.items():
+        path = shutil.which(name)
+        if path:
+            output = file(f"{name}_direct.out")
+            subjects.append(Subject(name, "direct", [path] + options, output,
+                                    stdin=file("peer_direct.txt"), stdout=output))
+        else:
+            print(f"({name} is not installed: left out)")
+
+    print(f"gcnav end-to-end benchmark on {machine()}: {args.runs} interleaved runs of "
+          f"each, medians; output to files in {work}")
+    # Start-up is timed in bursts between the rounds, beside a program that
+    # does nothing (the cost of starting any process on this machine), so
+    # that a busy moment of the machine weighs on few of its runs.
+    startup = {"gcnav": [], "true": []}
+    true_program = shutil.which("true") or "/bin/true"
+    burst = max(1, STARTUP_RUNS // args.runs)
+    for _ in range(args.runs):
+        for s in subjects:
+            s.run_once(tools)
+        startup["gcnav"] += measure(tools, [tools.gcnav], runs=burst, stdin=file("one.txt"),
+                                    stdout=file("one.out"))
+        startup["true"] += measure(tools, [true_program], runs=burst)
+
+    for kind in ("direct", "inverse"):
+        for name in ("floor", "gcnav"):
+            if not same_bytes(file(f"{name}_{kind}.out"), file(f"reference_{kind}.out")):
+                sys.exit(f"run.py: {name}'s {kind} output is not the reference")
+    for s in subjects:
+        if s.name in peers and count_lines(s.output)[0] != args.direct:
+            sys.exit(f"run.py: {s.name} did not write one line per problem")
+    direct_lines, _ = count_lines(file("reference_direct.out"))
+    inverse_lines, table_lines = count_lines(file("reference_inverse.out"))
+
+    by = lambda kind: {s.name: s for s in subjects if s.workload == kind}
+    print_table(f"Direct problems: {args.direct:,}, {direct_lines:,} lines from gcnav",
+                by("direct"), "problems/s", args.direct)
+    print_table(f"Inverse problems: {args.inverse:,}, {table_lines:,} table lines of "
+                f"{inverse_lines:,}", by("inverse"), "table lines/s", table_lines)
+
+    startup_ms, true_ms = (statistics.median(w for w, _ in startup[name]) * 1e3
+                           for name in ("gcnav", "true"))
+    peak = {}
+    for name in ("direct10", "inverse10"):
+        peak[name] = max(k for _, k in measure(
+            tools, [tools.gcnav, file(f"{name}.txt"), file(f"{name}.out")], runs=3))
+    peak["direct"] = max(by("direct")["gcnav"].peak_kib)
+    peak["inverse"] = max(by("inverse")["gcnav"].peak_kib)
+
+    print(f"\nStart-up and one direct problem: median {startup_ms:.2f} ms wall of "
+          f"{len(startup['gcnav'])} runs (a process that does nothing: {true_ms:.2f} ms)")
+    print(f"Peak memory of gcnav: {peak['direct10']:,} KiB at 10 direct problems, "
+          f"{peak['direct']:,} KiB at {args.direct:,}; {peak['inverse10']:,} KiB at 10 "
+          f"inverse problems, {peak['inverse']:,} KiB at {args.inverse:,}")
+
+    def lead(kind, name):
+        rows = by(kind)
+        return rows[name].median() / rows["gcnav"].median()
+
+    def flat(small, large):
+        return abs(large - small) <= max(0.05 * small, 256)
+
+    checks = []
+    if "geod" in by("direct"):
+        value = lead("direct", "geod")
+        checks.append((value >= 1.5, f"direct problems/s >= 1.5x geod: {value:.2f}x"))
+    if "GeodSolve" in by("direct"):
+        value = lead("direct", "GeodSolve")
+        checks.append((value >= 5, f"direct problems/s >= 5x GeodSolve: {value:.2f}x"))
+    value = lead("inverse", "floor")
+    checks.append((value >= 1.0, f"table lines/s >= 1.0x the floor: {value:.2f}x"))
+    checks.append((startup_ms < 2,
+                   f"start-up and one problem under 2 ms: {startup_ms:.2f} ms"))
+    checks.append((flat(peak["direct10"], peak["direct"]) and
+                   flat(peak["inverse10"], peak["inverse"]),
+                   "peak memory flat from 10 problems (within 5 % or 256 KiB)"))
+    print("\nTargets:")
+    for holds, text in checks:
+        print(f"  {'holds' if holds else 'FAILS'}  {text}")
+
+
+if __name__ == "__main__":
+    main()
