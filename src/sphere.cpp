@@ -47,8 +47,9 @@ void third_side_from_sines(double a, double b, double sin_a, double sin_b, doubl
 }
 
 // Half-angle formula: cos^2(X/2) = sin s sin(s - x) / (sin y sin z), with s
-// the half perimeter. Well conditioned except when X/2 nears a right angle's
-// complement, i.e. X near 0.
+// the half perimeter. When X is near 0, r = cos(X/2) is near 1, where acos
+// has an infinite slope: an error of e in m moves X by about sqrt(e), so
+// short tracks heading nearly north or south keep only half their digits.
 void half_angle_formula(double x, double y, double z, double sin_y, double sin_z,
                         double* X) {
   const double s = (x + y + z) * 0.5;
