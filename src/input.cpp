@@ -142,18 +142,14 @@ bool read_value(std::FILE* in, std::FILE* out, OutputMode mode, const char* prom
 void echo_problem(const NavProblem& problem, std::FILE* out) {
   TextLine line;
   append_text(&line, "Departure from:\t");
-  append_latitude(&line, problem.departure_colatitude);
-  append_char(&line, ' ');
-  append_longitude(&line, problem.departure_longitude);
+  append_place(&line, problem.departure_colatitude, problem.departure_longitude);
   append_char(&line, '\n');
   if (problem.heading_given != 0) {
     append_text(&line, "Heading of departure ");
     append_heading_of(&line, problem.departure_heading);
   } else {
     append_text(&line, "Arrival at:\t");
-    append_latitude(&line, problem.arrival_colatitude);
-    append_char(&line, ' ');
-    append_longitude(&line, problem.arrival_longitude);
+    append_place(&line, problem.arrival_colatitude, problem.arrival_longitude);
   }
   append_char(&line, '\n');
   write_line(line, out);

@@ -95,9 +95,7 @@ void write_waypoint(const NavProblem& waypoint, double position, double distance
   append_text(&line, " km ");
   append_fixed(&line, percentage, 4, 1);
   append_text(&line, "%) Now at ");
-  append_latitude(&line, waypoint.arrival_colatitude);
-  append_char(&line, ' ');
-  append_longitude(&line, waypoint.arrival_longitude);
+  append_place(&line, waypoint.arrival_colatitude, waypoint.arrival_longitude);
   append_text(&line, ", Heading ");
   append_heading_of(&line, waypoint.arrival_angle);
   append_char(&line, '\n');

@@ -310,6 +310,12 @@ void append_longitude(TextLine* line, double longitude) {
   append_position(line, degrees, east_west_letter(degrees));
 }
 
+void append_place(TextLine* line, double colatitude, double longitude) {
+  append_latitude(line, colatitude);
+  append_char(line, ' ');
+  append_longitude(line, longitude);
+}
+
 // The compass name comes from the heading in radians, not from the rounded
 // degrees, so 5.624999 degrees is "N" even though it prints as 5 37 30.
 void append_heading_of(TextLine* line, double heading) {

@@ -59,6 +59,8 @@ void append_heading(TextLine* line, DmsAngle angle, const char* name);
 // in position notation; a heading in radians in heading notation.
 void append_latitude(TextLine* line, double colatitude);
 void append_longitude(TextLine* line, double longitude);
+// A point as its latitude and longitude, one blank apart.
+void append_place(TextLine* line, double colatitude, double longitude);
 void append_heading_of(TextLine* line, double heading);
 
 void write_line(const TextLine& line, std::FILE* out);

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "run_gcnav.h"
+
 namespace {
 
 using namespace std::string_literals;
@@ -180,17 +182,7 @@ struct Run {
   std::string errors;
 };
 
-std::string read_file(const std::string& path) {
-  std::string text;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return text;
-  char chunk[1 << 16];
-  std::size_t count = 0;
-  while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-    text.append(chunk, count);
-  std::fclose(file);
-  return text;
-}
+using gcnav_test::read_file;
 
 class HostileRun {
  public:

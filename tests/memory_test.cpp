@@ -22,6 +22,8 @@
 #include <string>
 #include <utility>
 
+#include "run_gcnav.h"
+
 namespace {
 
 #ifdef GCNAV_SANITIZED
@@ -66,17 +68,7 @@ struct RunResult {
   std::uint64_t problems_echoed = 0;
 };
 
-std::string read_file(const std::string& path) {
-  std::string text;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return text;
-  char chunk[1 << 16];
-  std::size_t count = 0;
-  while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-    text.append(chunk, count);
-  std::fclose(file);
-  return text;
-}
+using gcnav_test::read_file;
 
 // Counts the echo lines that open a problem, reading the report in chunks.
 std::uint64_t count_departures(const std::string& path) {
