@@ -260,6 +260,19 @@ void append_degree_sign(TextLine* line) {
   for (const char byte : degree_sign) append_char(line, byte);
 }
 
+namespace {
+
+// "%4d\xF8%2d'%2d" field by field, for a line too full for a blanked run.
+void append_dms(TextLine* line, int degrees, int minutes, int seconds) {
+  append_int(line, degrees, 4);
+  append_degree_sign(line);
+  append_int(line, minutes, 2);
+  append_char(line, '\'');
+  append_int(line, seconds, 2);
+}
+
+}  // namespace
+
 void append_position(TextLine* line, DmsAngle angle, char letter) {
   const int degrees = magnitude(angle.degrees);
   const int minutes = magnitude(angle.minutes);
@@ -270,11 +283,7 @@ void append_position(TextLine* line, DmsAngle angle, char letter) {
     end_at(line, p + 2);
     return;
   }
-  append_int(line, degrees, 4);
-  append_degree_sign(line);
-  append_int(line, minutes, 2);
-  append_char(line, '\'');
-  append_int(line, seconds, 2);
+  append_dms(line, degrees, minutes, seconds);
   append_text(line, "\" ");
   append_char(line, letter);
 }
@@ -287,11 +296,7 @@ void append_heading(TextLine* line, DmsAngle angle, const char* name) {
     p[1] = '(';  // after the blank
     end_at(line, p + 2);
   } else {
-    append_int(line, angle.degrees, 4);
-    append_degree_sign(line);
-    append_int(line, minutes, 2);
-    append_char(line, '\'');
-    append_int(line, seconds, 2);
+    append_dms(line, angle.degrees, minutes, seconds);
     append_text(line, "\" (");
   }
   append_text(line, name);
