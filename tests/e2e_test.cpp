@@ -29,8 +29,7 @@ using gcnav_test::StdoutTo;
 using gcnav_test::TempDir;
 using gcnav_test::write_file;
 
-const std::filesystem::path kFixtures =
-    std::filesystem::path(GCNAV_SOURCE_DIR) / "tests" / "fixtures";
+using gcnav_test::kFixtures;
 
 std::string input_of(const std::string& name) {
   return read_file(kFixtures / (name + ".txt"));

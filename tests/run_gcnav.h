@@ -29,6 +29,10 @@
 
 namespace gcnav_test {
 
+// Small problem files and the reports expected of them, side by side.
+inline const std::filesystem::path kFixtures =
+    std::filesystem::path(GCNAV_SOURCE_DIR) / "tests" / "fixtures";
+
 inline constexpr int kRunTimeoutMs = 30000;
 inline constexpr int kExecFailed = 127;
 

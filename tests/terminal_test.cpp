@@ -23,8 +23,7 @@ using gcnav_test::run_gcnav_on_terminal;
 using gcnav_test::RunResult;
 using gcnav_test::TempDir;
 
-const std::filesystem::path kFixtures =
-    std::filesystem::path(GCNAV_SOURCE_DIR) / "tests" / "fixtures";
+using gcnav_test::kFixtures;
 
 using gcnav_test::kDepartureLatitudePrompt;
 using gcnav_test::kDirectPrompts;
