@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "angles.h"
 #include "input.h"
+#include "notation.h"
 #include "problem.h"
 #include "report.h"
 #include "sphere.h"
@@ -109,8 +109,8 @@ void read_one_problem(benchmark::State& state, const char* text) {
   for (auto _ : state) {
     std::rewind(in.get());
     std::rewind(out.get());
-    const int status = gcnav::read_problem_in_mode(&problem, in.get(), out.get(),
-                                                   gcnav::OutputMode::echo);
+    const gcnav::ReadStatus status = gcnav::read_problem_in_mode(
+        &problem, in.get(), out.get(), gcnav::OutputMode::echo);
     benchmark::DoNotOptimize(status);
     benchmark::DoNotOptimize(problem);
   }

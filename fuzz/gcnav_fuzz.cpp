@@ -20,7 +20,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "problem.h"
+#include "loop.h"
 
 namespace {
 

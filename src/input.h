@@ -1,26 +1,33 @@
-// Reading one problem and echoing it.
+// Reading one problem, and its echo.
 //
 // Problems are line-oriented text, one value per line: departure latitude,
 // departure longitude, heading (an empty line asks for the arrival instead),
-// then the distance in nautical miles or the arrival latitude and longitude.
-// Angles are sexagesimal ("dd.mm.ss"; any non-digit separates the parts),
-// south and west negative by a leading minus sign or by the letter S or W
-// on a latitude or longitude line. A line ends at LF or CR LF; only its first
-// kValueLineLength characters are the value and the rest is skipped, so a
-// line of any length is read in bounded memory.
+// then the distance in nautical miles or the arrival latitude and longitude
+// (the notation of each value: notation.h). A line ends at LF or CR LF; only
+// its first kValueLineLength characters are the value and the rest is
+// skipped, so a line of any length is read in bounded memory.
+//
+// When the output is a terminal the reader prompts for every value; otherwise
+// it echoes each problem before its result.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 
-#include "angles.h"
 #include "problem.h"
 
 namespace gcnav {
 
-inline constexpr int kProblemRead = 0;
-inline constexpr int kRunEnds = -1;
-inline constexpr int kInputEndedInProblem = -2;
+// How a run meets its user: prompts before every value when the output is a
+// terminal, otherwise an echo of every problem before its result.
+enum class OutputMode { prompting, echo };
+
+// What reading a problem came to; the values are what read_problem returns.
+enum class ReadStatus : int {
+  problem_read = 0,
+  run_ends = -1,         // end of input, or an empty departure latitude line
+  input_cut_short = -2,  // the input ended in the middle of a problem
+};
 
 inline constexpr std::size_t kValueLineLength = 80;  // characters kept
 
@@ -39,16 +46,12 @@ bool read_value_line(std::FILE* in, ValueLine* line);
 // counts as one character. Returns it, or EOF.
 int read_pause(std::FILE* in);
 
-// Reads one problem into the record. Returns kProblemRead, kRunEnds (end of
-// input or an empty first line) or kInputEndedInProblem.
+// Reads one problem into the record, deciding the mode from the output.
+// Returns a ReadStatus as an int.
 int read_problem(NavProblem* problem, std::FILE* in, std::FILE* out);
-int read_problem_in_mode(NavProblem* problem, std::FILE* in, std::FILE* out,
-                         OutputMode mode);
+ReadStatus read_problem_in_mode(NavProblem* problem, std::FILE* in, std::FILE* out,
+                                OutputMode mode);
 
-// Parses "dd.mm.ss" from a NUL-terminated line, rewriting every non-digit in
-// it to a blank. A leading minus sign (after blanks and tabs) makes the angle
-// negative; missing parts are 0, and a run of digits beyond the 16-bit range
-// counts as 32767.
-DmsAngle* parse_dms(DmsAngle* angle, char* line);
+OutputMode output_mode_of(std::FILE* out);
 
 }  // namespace gcnav

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "problem.h"
+#include "loop.h"
 #include "text.h"
 #include "usage_text.h"  // generated from docs/gcnav.1
 
@@ -90,9 +90,9 @@ int main(int argc, char** argv) {
     std::setvbuf(out, output_buffer, _IOFBF, kOutputBufferBytes);
   }
 
-  const gcnav::RunEnd end = gcnav::solve_problems_in_mode(in, out, mode);
+  const gcnav::ReadStatus end = gcnav::solve_problems_in_mode(in, out, mode);
   const bool written = finish_output(out);
-  if (end == gcnav::RunEnd::input_cut_short) {
+  if (end == gcnav::ReadStatus::input_cut_short) {
     std::fputs("gcnav: the input ended in the middle of a problem\n", stderr);
     return kExitFailure;
   }

@@ -1,21 +1,22 @@
-// The problem record and the loop over problems.
+// One problem: what the navigator gives, and what solving it yields.
 //
-// NavProblem holds the given and solved quantities of one problem, all in
-// radians: latitudes as colatitudes (0 at the North Pole, pi at the South
-// Pole), longitudes east-positive and never reduced when entered, headings
-// clockwise from north, distances as arcs of the sphere (one nautical mile is
-// one minute of arc). The run owns a single record; read_problem clears it
-// before every problem and report_solution fills in the solved fields.
+// All angles are radians: latitudes as colatitudes (0 at the North Pole, pi at
+// the South Pole), longitudes east-positive, headings clockwise from north,
+// distances as arcs on which one nautical mile is one minute (on the
+// ellipsoid, the arc of the same number of nautical miles of 1852 m).
+//
+// NavProblem is the run's record: the reader clears and fills the given
+// fields, and the report keeps the solved ones until the next problem. The
+// small records below it are what the solvers hand to the writers.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 namespace gcnav {
 
 struct NavProblem {
   double departure_colatitude;
-  double departure_longitude;
+  double departure_longitude;  // as entered, never reduced
   double departure_heading;    // given (direct) or solved (inverse)
   double arrival_colatitude;   // given (inverse) or solved (direct)
   double arrival_longitude;    // given (inverse) or solved (direct)
@@ -24,21 +25,32 @@ struct NavProblem {
   std::int32_t heading_given;  // 1: direct problem, 0: inverse problem
 };
 
-// How a run meets its user: prompts before every value when the output is a
-// terminal, otherwise an echo of every problem before its result.
-enum class OutputMode { prompting, echo };
-
-OutputMode output_mode_of(std::FILE* out);
-
-// How a run of problems ended.
-enum class RunEnd {
-  input_exhausted,  // end of input or an empty departure latitude line
-  input_cut_short,  // the input ended in the middle of a problem
+// A point reached: the arrival of a direct problem, and the triangle's angle
+// there, which the record keeps.
+struct Arrival {
+  double colatitude;
+  double longitude;
+  double arrival_angle;
 };
 
-// Reads and reports problems until the input is exhausted. The mode is
-// decided once from the output stream, which stays the same for the run.
-RunEnd solve_problems(std::FILE* in, std::FILE* out);
-RunEnd solve_problems_in_mode(std::FILE* in, std::FILE* out, OutputMode mode);
+// The track between two points: its length and the heading at each end. The
+// heading of arrival, the direction of travel on arriving, comes in degrees
+// in [0, 360] as it is printed, and in radians for its compass point;
+// arrival_angle is the triangle's angle at the arrival, turned to the west
+// side when the arrival lies west, which the record keeps.
+struct Track {
+  double distance_arc;
+  double departure_heading;
+  double arrival_angle;
+  double arrival_heading_degrees;
+  double arrival_heading;
+};
+
+// A position along the track and the heading to steer there.
+struct Waypoint {
+  double colatitude;
+  double longitude;
+  double heading;
+};
 
 }  // namespace gcnav

@@ -1,13 +1,15 @@
-// Solving a problem and reporting its result.
+// Reporting the solution of a problem.
 //
 // The direct problem (departure, heading, distance) reports the arrival. The
 // inverse problem (departure, arrival) reports the distance and the headings
-// at both ends, waits for one character of input, then writes the waypoint
-// table: the position and heading to steer every 10 nautical miles, or every
-// fifth of the distance when the whole distance is under 10 nautical miles.
-// Every result is one solve_triangle on the triangle North Pole, departure,
-// arrival (or waypoint). East or west is settled from the sign of a sine: of
-// the heading for a longitude, of the difference of longitude for a heading.
+// at both ends, waits for one character of input (the pause), then writes the
+// waypoint table: the position and heading to steer every 10 nautical miles,
+// or every fifth of the distance when the whole distance is under 10 nautical
+// miles, listing neither end.
+//
+// Solving and writing are apart: the solvers (sphere.h) hand small records
+// (problem.h) to the writers here, which turn them into lines. The record
+// keeps the solved quantities until the next problem.
 #pragma once
 
 #include <cstdio>
@@ -16,14 +18,16 @@
 
 namespace gcnav {
 
-inline constexpr double kKilometresPerNauticalMile = 1.852;
-inline constexpr double kStatuteMilesPerKilometre = 0.6215040397762585512;
-inline constexpr double kNauticalMilesPerDegree = 60.0;
-
 void report_solution(NavProblem* problem, std::FILE* in, std::FILE* out);
 
 void report_direct(NavProblem* problem, std::FILE* out);
-void report_inverse(NavProblem* problem, std::FILE* in, std::FILE* out);
+void report_inverse(NavProblem* problem, std::FILE* out);
 void write_waypoint_table(const NavProblem* problem, std::FILE* out);
+
+// The lines themselves.
+void write_arrival(const Arrival& arrival, std::FILE* out);
+void write_track(const Track& track, std::FILE* out);
+void write_waypoint(const Waypoint& waypoint, double position, double distance_arc,
+                    std::FILE* out);
 
 }  // namespace gcnav

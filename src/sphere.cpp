@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "angles.h"
+#include "notation.h"
 
 namespace gcnav {
 namespace {
@@ -107,6 +107,101 @@ void solve_triangle(double a, double b, double* c, double* A, double* B, double 
   const double sin_c = std::sin(*c);
   if (degenerate_angle(a, b, *c, A) != 0) half_angle_formula(a, b, *c, sin_b, sin_c, A);
   if (degenerate_angle(b, *c, a, B) != 0) half_angle_formula(b, *c, a, sin_c, sin_a, B);
+}
+
+}  // namespace gcnav
+
+namespace gcnav {
+namespace {
+
+// The solver's angle at the pole is unsigned; a heading with an easterly
+// component (positive sine) adds it, any other subtracts it.
+bool heads_east(double heading) { return std::sin(heading) > 0; }
+
+double longitude_reached(double departure_longitude, bool eastward,
+                         double angle_at_pole) {
+  const double longitude = eastward ? departure_longitude + angle_at_pole
+                                    : departure_longitude - angle_at_pole;
+  return longitude_within_half_turn(longitude);
+}
+
+// An angle of the triangle as a heading: as it stands when the other point
+// lies east, reflected through north when it lies west.
+double heading_from_angle(double angle, bool westward) {
+  return westward ? kTwoPi - angle : angle;
+}
+
+// Sailing backwards or more than half way round meets the same great circle
+// from the other side: whole turns are dropped, and a remainder beyond half a
+// turn is sailed the short way with the heading reversed. Arcs in [0, pi] are
+// left exactly as they are.
+void sail_within_half_turn(double* arc, double* heading) {
+  double remainder = wrap_positive(*arc, kTwoPi);
+  if (remainder > kPi) {
+    remainder = kTwoPi - remainder;
+    *heading += kPi;
+  }
+  *arc = remainder;
+}
+
+}  // namespace
+
+Arrival sphere_arrival(const NavProblem& problem) {
+  double arc = problem.distance_arc;
+  double heading = problem.departure_heading;
+  sail_within_half_turn(&arc, &heading);
+  Arrival arrival{};
+  double angle_at_pole = 0;
+  solve_triangle(problem.departure_colatitude, arc, &arrival.colatitude,
+                 &arrival.arrival_angle, &angle_at_pole, heading);
+  arrival.longitude =
+      longitude_reached(problem.departure_longitude, heads_east(heading), angle_at_pole);
+  return arrival;
+}
+
+// The angle at the arrival lies between the meridian to the pole and the
+// great circle back to the departure, so travel continues at 180 degrees
+// minus it; for a westward track the angle has already been reflected, and
+// the same expression wrapped into [0, 360] gives the heading.
+Track sphere_track(const NavProblem& problem) {
+  const double longitude_difference =
+      problem.arrival_longitude - problem.departure_longitude;
+  Track track{};
+  double angle_at_arrival = 0;
+  double angle_at_departure = 0;
+  solve_triangle(problem.departure_colatitude, problem.arrival_colatitude,
+                 &track.distance_arc, &angle_at_arrival, &angle_at_departure,
+                 longitude_difference);
+  const bool westward = std::sin(longitude_difference) < 0;
+  track.departure_heading = heading_from_angle(angle_at_departure, westward);
+  track.arrival_angle = heading_from_angle(angle_at_arrival, westward);
+  track.arrival_heading_degrees = wrap_positive(
+      static_cast<double>(kDegreesPerHalfTurn - radians_to_degrees(track.arrival_angle)),
+      kDegreesPerTurn);
+  track.arrival_heading = kPi - track.arrival_angle;
+  return track;
+}
+
+SphereCourse sphere_course(const NavProblem& problem) {
+  return SphereCourse{problem.departure_colatitude, problem.departure_longitude,
+                      problem.departure_heading, heads_east(problem.departure_heading)};
+}
+
+// Every waypoint is a direct problem from the departure, on the track's
+// heading, over the arc run so far. The heading to steer is the direction in
+// which the track goes on: pi minus the angle at the waypoint, reflected when
+// the waypoint lies west of the departure.
+Waypoint waypoint_on(const SphereCourse& course, double position) {
+  Waypoint waypoint{};
+  double angle_at_waypoint = 0;
+  double angle_at_pole = 0;
+  solve_triangle(course.colatitude, position, &waypoint.colatitude, &angle_at_waypoint,
+                 &angle_at_pole, course.heading);
+  waypoint.longitude =
+      longitude_reached(course.longitude, course.eastward, angle_at_pole);
+  const bool westward = std::sin(waypoint.longitude - course.longitude) < 0;
+  waypoint.heading = heading_from_angle(kPi - angle_at_waypoint, westward);
+  return waypoint;
 }
 
 }  // namespace gcnav

@@ -19,7 +19,16 @@
 //  - Every named intermediate is rounded to double before the next step.
 //    Values that rounding pushes out of the domain of acos or sqrt are
 //    clamped, so every finite input yields three finite results.
+//
+// Above the triangle, the three problems on the sphere: every result is one
+// solve_triangle on the triangle North Pole, departure, arrival (or
+// waypoint), with colatitudes for the sides from the pole and the difference
+// of longitude or the heading for the angle between them. The solver's
+// angles are unsigned; east or west is settled from the sign of a sine: of
+// the heading for a longitude, of the difference of longitude for a heading.
 #pragma once
+
+#include "problem.h"
 
 namespace gcnav {
 
@@ -38,5 +47,23 @@ void angle_from_sides(double x, double y, double z, double* X);
 // Settles the angle opposite x directly when y or z is short: returns 0 with
 // the angle stored, or 1 (nothing stored) when the half-angle formula applies.
 int degenerate_angle(double x, double y, double z, double* X);
+
+// The direct problem: where the departure's heading and distance lead.
+// Sailing backwards or past half the circumference is sailed the short way.
+Arrival sphere_arrival(const NavProblem& problem);
+
+// The inverse problem: the track from the departure to the arrival.
+Track sphere_track(const NavProblem& problem);
+
+// A track laid out from the departure on its solved heading, and the point
+// `position` (an arc) along it with the heading to steer there.
+struct SphereCourse {
+  double colatitude;
+  double longitude;
+  double heading;
+  bool eastward;  // every point lies on the same side of the departure meridian
+};
+SphereCourse sphere_course(const NavProblem& problem);
+Waypoint waypoint_on(const SphereCourse& course, double position);
 
 }  // namespace gcnav

@@ -203,8 +203,6 @@ void append_formatted(TextLine* line, const char* first, const char* end) {
   append_text(line, std::string_view(first, static_cast<std::size_t>(end - first)));
 }
 
-int magnitude(std::int16_t part) { return part < 0 ? -part : part; }
-
 }  // namespace
 
 char* format_int(char* first, int value, int width) {
@@ -260,73 +258,17 @@ void append_degree_sign(TextLine* line) {
   for (const char byte : degree_sign) append_char(line, byte);
 }
 
-namespace {
-
-// "%4d\xF8%2d'%2d" field by field, for a line too full for a blanked run.
 void append_dms(TextLine* line, int degrees, int minutes, int seconds) {
+  if (has_blank_run(*line)) {
+    end_at(line, put_dms(blank_run(line), degrees, minutes, seconds));
+    return;
+  }
   append_int(line, degrees, 4);
   append_degree_sign(line);
   append_int(line, minutes, 2);
   append_char(line, '\'');
   append_int(line, seconds, 2);
-}
-
-}  // namespace
-
-void append_position(TextLine* line, DmsAngle angle, char letter) {
-  const int degrees = magnitude(angle.degrees);
-  const int minutes = magnitude(angle.minutes);
-  const int seconds = magnitude(angle.seconds);
-  if (has_blank_run(*line)) {
-    char* p = put_dms(blank_run(line), degrees, minutes, seconds);
-    p[1] = letter;  // after the blank
-    end_at(line, p + 2);
-    return;
-  }
-  append_dms(line, degrees, minutes, seconds);
-  append_text(line, "\" ");
-  append_char(line, letter);
-}
-
-void append_heading(TextLine* line, DmsAngle angle, const char* name) {
-  const int minutes = magnitude(angle.minutes);
-  const int seconds = magnitude(angle.seconds);
-  if (has_blank_run(*line)) {
-    char* p = put_dms(blank_run(line), angle.degrees, minutes, seconds);
-    p[1] = '(';  // after the blank
-    end_at(line, p + 2);
-  } else {
-    append_dms(line, angle.degrees, minutes, seconds);
-    append_text(line, "\" (");
-  }
-  append_text(line, name);
-  append_char(line, ')');
-}
-
-void append_latitude(TextLine* line, double colatitude) {
-  const DmsAngle latitude = degrees_to_dms(
-      static_cast<double>(kDegreesToPole - radians_to_degrees(colatitude)));
-  append_position(line, latitude, north_south_letter(latitude));
-}
-
-void append_longitude(TextLine* line, double longitude) {
-  const DmsAngle degrees =
-      degrees_to_dms(static_cast<double>(radians_to_degrees(longitude)));
-  append_position(line, degrees, east_west_letter(degrees));
-}
-
-void append_place(TextLine* line, double colatitude, double longitude) {
-  append_latitude(line, colatitude);
-  append_char(line, ' ');
-  append_longitude(line, longitude);
-}
-
-// The compass name comes from the heading in radians, not from the rounded
-// degrees, so 5.624999 degrees is "N" even though it prints as 5 37 30.
-void append_heading_of(TextLine* line, double heading) {
-  const DmsAngle degrees =
-      degrees_to_dms(static_cast<double>(radians_to_degrees(heading)));
-  append_heading(line, degrees, compass_point_name(heading));
+  append_char(line, '"');
 }
 
 void write_line(const TextLine& line, std::FILE* out) {

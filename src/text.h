@@ -11,8 +11,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "angles.h"
-
 namespace gcnav {
 
 inline constexpr std::size_t kTextLineCapacity = 256;
@@ -48,20 +46,9 @@ void append_int(TextLine* line, int value, int width);
 void append_fixed(TextLine* line, double value, int width, int precision);
 void append_degree_sign(TextLine* line);
 
-// Position notation, "%4d\xF8%2d'%2d\" %c": magnitudes and the hemisphere
-// letter.
-void append_position(TextLine* line, DmsAngle angle, char letter);
-// Heading notation, "%4d\xF8%2d'%2d\" (%s)": signed degrees, magnitudes of
-// minutes and seconds, and the compass point name.
-void append_heading(TextLine* line, DmsAngle angle, const char* name);
-
-// A latitude given as a colatitude in radians, and a longitude in radians,
-// in position notation; a heading in radians in heading notation.
-void append_latitude(TextLine* line, double colatitude);
-void append_longitude(TextLine* line, double longitude);
-// A point as its latitude and longitude, one blank apart.
-void append_place(TextLine* line, double colatitude, double longitude);
-void append_heading_of(TextLine* line, double heading);
+// "%4d\xF8%2d'%2d\"": the degrees, minutes and seconds fields that both
+// printed notations of an angle begin with.
+void append_dms(TextLine* line, int degrees, int minutes, int seconds);
 
 void write_line(const TextLine& line, std::FILE* out);
 

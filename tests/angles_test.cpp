@@ -1,6 +1,6 @@
 // Unit tests of the angle conversions, the sexagesimal rounding, the
 // hemisphere letters, the reduction into one turn and the compass points.
-#include "angles.h"
+#include "notation.h"
 
 #include <gtest/gtest.h>
 
@@ -188,10 +188,10 @@ TEST(RadianConversions, MatchTheTurn) {
 // as a double -> degrees -> (90 minus again) -> dms, each step rounding where
 // the program rounds.
 DmsAngle latitude_round_trip(DmsAngle latitude) {
-  const long double colatitude = kDegreesToPole - dms_to_degrees(latitude);
+  const long double colatitude = kDegreesPerQuarterTurn - dms_to_degrees(latitude);
   const double stored =
       static_cast<double>(degrees_to_radians(static_cast<double>(colatitude)));
-  return degrees_to_dms(static_cast<double>(kDegreesToPole - radians_to_degrees(stored)));
+  return degrees_to_dms(static_cast<double>(kDegreesPerQuarterTurn - radians_to_degrees(stored)));
 }
 
 DmsAngle longitude_round_trip(DmsAngle longitude) {

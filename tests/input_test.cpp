@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "notation.h"
 #include "prompts.h"
 
 namespace gcnav {
@@ -67,7 +68,7 @@ class Output {
 };
 
 struct Reading {
-  int result;
+  ReadStatus result;
   NavProblem problem;
   std::string output;
 };
@@ -289,44 +290,45 @@ TEST(ReadProblem, SelectionAndEndOfInput) {
   const std::string huge(10 * 1024 * 1024, ' ');
   struct Case {
     std::string input;
-    int result;
+    ReadStatus result;
     int heading_given;
   };
   const Case cases[] = {
-      {"", kRunEnds, 0},
-      {"\n", kRunEnds, 0},
-      {"\r\n", kRunEnds, 0},
-      {"\n10\n20\n45\n100\n", kRunEnds, 0},
-      {"10\n20\n45\n100\n", kProblemRead, 1},
-      {"10\n20\n45\n100", kProblemRead, 1},  // last line without newline
-      {"10\n20\n\n30\n40\n", kProblemRead, 0},
-      {"10\n20\n\n30\n40", kProblemRead, 0},
-      {"10\r\n20\r\n\r\n30\r\n40\r\n", kProblemRead, 0},
-      {"10\r\n20\r\n45\r\n100\r\n", kProblemRead, 1},
-      {" \n0\n \n100\n", kProblemRead, 1},  // a blank is latitude 0, heading 0
+      {"", ReadStatus::run_ends, 0},
+      {"\n", ReadStatus::run_ends, 0},
+      {"\r\n", ReadStatus::run_ends, 0},
+      {"\n10\n20\n45\n100\n", ReadStatus::run_ends, 0},
+      {"10\n20\n45\n100\n", ReadStatus::problem_read, 1},
+      {"10\n20\n45\n100", ReadStatus::problem_read, 1},  // last line without newline
+      {"10\n20\n\n30\n40\n", ReadStatus::problem_read, 0},
+      {"10\n20\n\n30\n40", ReadStatus::problem_read, 0},
+      {"10\r\n20\r\n\r\n30\r\n40\r\n", ReadStatus::problem_read, 0},
+      {"10\r\n20\r\n45\r\n100\r\n", ReadStatus::problem_read, 1},
+      {" \n0\n \n100\n", ReadStatus::problem_read,
+       1},  // a blank is latitude 0, heading 0
       // Over-long lines stay one value. Regression: an 11-character
       // longitude (a trailing blank, a hemisphere letter) spilled its newline
       // into the heading, turning a direct problem into an inverse one.
-      {"10\n-020.15.00 \n45\n100\n", kProblemRead, 1},
-      {"10\n151.12.30 W\n45\n100\n", kProblemRead, 1},
-      {"10\n20" + huge + "\n45\n100\n", kProblemRead, 1},
-      {"10\n20\n" + huge + "\n100\n", kProblemRead, 1},  // blanks: heading 0
+      {"10\n-020.15.00 \n45\n100\n", ReadStatus::problem_read, 1},
+      {"10\n151.12.30 W\n45\n100\n", ReadStatus::problem_read, 1},
+      {"10\n20" + huge + "\n45\n100\n", ReadStatus::problem_read, 1},
+      {"10\n20\n" + huge + "\n100\n", ReadStatus::problem_read, 1},  // blanks: heading 0
       // The input ends inside a problem.
-      {"10", kInputEndedInProblem, 0},
-      {"10\n", kInputEndedInProblem, 0},
-      {"10\n20", kInputEndedInProblem, 0},
-      {"10\n20\n", kInputEndedInProblem, 0},
-      {"10\n20\n45", kInputEndedInProblem, 1},
-      {"10\n20\n45\n", kInputEndedInProblem, 1},
-      {"10\n20\n\n", kInputEndedInProblem, 0},
-      {"10\n20\n\n30\n", kInputEndedInProblem, 0},
-      {"10\n20\n\n30", kInputEndedInProblem, 0},
+      {"10", ReadStatus::input_cut_short, 0},
+      {"10\n", ReadStatus::input_cut_short, 0},
+      {"10\n20", ReadStatus::input_cut_short, 0},
+      {"10\n20\n", ReadStatus::input_cut_short, 0},
+      {"10\n20\n45", ReadStatus::input_cut_short, 1},
+      {"10\n20\n45\n", ReadStatus::input_cut_short, 1},
+      {"10\n20\n\n", ReadStatus::input_cut_short, 0},
+      {"10\n20\n\n30\n", ReadStatus::input_cut_short, 0},
+      {"10\n20\n\n30", ReadStatus::input_cut_short, 0},
   };
   for (const Case& c : cases) {
     const std::string shown = c.input.substr(0, 30);
     const Reading reading = read_from(c.input);
     EXPECT_EQ(reading.result, c.result) << shown;
-    if (c.result == kProblemRead) {
+    if (c.result == ReadStatus::problem_read) {
       EXPECT_EQ(reading.problem.heading_given, c.heading_given) << shown;
     } else {
       // Neither echoed nor completed from an earlier line.
@@ -337,7 +339,7 @@ TEST(ReadProblem, SelectionAndEndOfInput) {
 
 TEST(ReadProblem, ClearsTheRecordAndFillsOnlyWhatWasGiven) {
   const Reading direct = read_from("10\n20\n45\n100\n");
-  ASSERT_EQ(direct.result, kProblemRead);
+  ASSERT_EQ(direct.result, ReadStatus::problem_read);
   expect_radians(direct.problem.departure_colatitude, 80, "colatitude");
   expect_radians(direct.problem.departure_longitude, 20, "longitude");
   expect_radians(direct.problem.departure_heading, 45, "heading");
@@ -348,7 +350,7 @@ TEST(ReadProblem, ClearsTheRecordAndFillsOnlyWhatWasGiven) {
   EXPECT_EQ(direct.problem.heading_given, 1);
 
   const Reading inverse = read_from("-10.30\n-20.15\n\n30.45\n40.50.30\n");
-  ASSERT_EQ(inverse.result, kProblemRead);
+  ASSERT_EQ(inverse.result, ReadStatus::problem_read);
   expect_radians(inverse.problem.departure_colatitude, 100.5L, "colatitude");
   expect_radians(inverse.problem.departure_longitude, -20.25L, "longitude");
   expect_radians(inverse.problem.arrival_colatitude, 59.25L, "arrival colatitude");
@@ -365,14 +367,15 @@ TEST(ReadProblem, ReadsProblemsOneAfterAnother) {
   Output out;
   NavProblem problem{};
   ASSERT_EQ(read_problem_in_mode(&problem, in, out.stream(), OutputMode::echo),
-            kProblemRead);
+            ReadStatus::problem_read);
   EXPECT_EQ(problem.heading_given, 1);
   ASSERT_EQ(read_problem_in_mode(&problem, in, out.stream(), OutputMode::echo),
-            kProblemRead);
+            ReadStatus::problem_read);
   EXPECT_EQ(problem.heading_given, 0);
   expect_radians(problem.departure_colatitude, 95, "second colatitude");
   expect_radians(problem.arrival_longitude, 8, "second arrival longitude");
-  EXPECT_EQ(read_problem_in_mode(&problem, in, out.stream(), OutputMode::echo), kRunEnds);
+  EXPECT_EQ(read_problem_in_mode(&problem, in, out.stream(), OutputMode::echo),
+            ReadStatus::run_ends);
   std::fclose(in);
 }
 
@@ -432,7 +435,7 @@ TEST(ReadProblem, DistanceLines) {
   };
   for (const Case& c : cases) {
     const Reading reading = read_from("0\n0\n90\n" + c.line + "\n");
-    ASSERT_EQ(reading.result, kProblemRead) << c.line;
+    ASSERT_EQ(reading.result, ReadStatus::problem_read) << c.line;
     ASSERT_EQ(reading.problem.heading_given, 1) << c.line;
     expect_arc(reading.problem.distance_arc, c.miles, c.line);
   }
@@ -531,7 +534,7 @@ TEST(ReadProblem, HemisphereLetters) {
     const std::string shown =
         c.latitude.substr(0, 12) + " / " + c.longitude.substr(0, 12);
     const Reading reading = read_from(line);
-    ASSERT_EQ(reading.result, kProblemRead) << shown;
+    ASSERT_EQ(reading.result, ReadStatus::problem_read) << shown;
     expect_radians(reading.problem.departure_colatitude, 90 - c.latitude_degrees, shown);
     expect_radians(reading.problem.departure_longitude, c.longitude_degrees, shown);
     expect_radians(reading.problem.arrival_colatitude, 90 - c.latitude_degrees, shown);
@@ -583,7 +586,7 @@ TEST(ReadProblem, EchoBytes) {
   };
   for (const Case& c : cases) {
     const Reading reading = read_from(c.input);
-    ASSERT_EQ(reading.result, kProblemRead) << c.input.substr(0, 30);
+    ASSERT_EQ(reading.result, ReadStatus::problem_read) << c.input.substr(0, 30);
     EXPECT_EQ(reading.output, c.echo) << c.input.substr(0, 30);
   }
 }
@@ -591,20 +594,20 @@ TEST(ReadProblem, EchoBytes) {
 TEST(ReadProblem, PromptBytes) {
   struct Case {
     std::string input;
-    int result;
+    ReadStatus result;
     std::string prompts;
   };
   const std::string& direct = kDirectPrompts;
   const std::string& inverse = kInversePrompts;
   const Case cases[] = {
-      {"10\n20\n45\n100\n", kProblemRead, direct},
-      {"10\n20\n\n30\n40\n", kProblemRead, inverse},
-      {"", kRunEnds, kDepartureLatitudePrompt},
-      {"\n", kRunEnds, kDepartureLatitudePrompt},
-      {"10\n", kInputEndedInProblem,
+      {"10\n20\n45\n100\n", ReadStatus::problem_read, direct},
+      {"10\n20\n\n30\n40\n", ReadStatus::problem_read, inverse},
+      {"", ReadStatus::run_ends, kDepartureLatitudePrompt},
+      {"\n", ReadStatus::run_ends, kDepartureLatitudePrompt},
+      {"10\n", ReadStatus::input_cut_short,
        kDepartureLatitudePrompt + kDepartureLongitudePrompt},
-      {"10\n20\n45\n", kInputEndedInProblem, direct},
-      {"10\n20\n\n30\n", kInputEndedInProblem, inverse},
+      {"10\n20\n45\n", ReadStatus::input_cut_short, direct},
+      {"10\n20\n\n30\n", ReadStatus::input_cut_short, inverse},
   };
   for (const Case& c : cases) {
     const Reading reading = read_from(c.input, OutputMode::prompting);

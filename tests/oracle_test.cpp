@@ -332,7 +332,7 @@ void run_gcnav(const std::vector<Problem>& problems, Each each) {
   gcnav::NavProblem record{};
   std::size_t index = 0;
   while (gcnav::read_problem_in_mode(&record, in, out, gcnav::OutputMode::echo) ==
-         gcnav::kProblemRead) {
+         gcnav::ReadStatus::problem_read) {
     gcnav::report_solution(&record, in, out);
     std::fflush(out);
     const long written = std::ftell(out);

@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "angles.h"
+#include "notation.h"
 
 namespace gcnav {
 namespace {

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "notation.h"
+
 namespace {
 
 using gcnav::DmsAngle;

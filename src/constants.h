@@ -1,0 +1,35 @@
+// The numbers gcnav is built on, named once with their units.
+//
+// Angles are radians inside the program and degrees, minutes and seconds at
+// its edges; one nautical mile is one minute of arc of the sphere (and 1852 m
+// on the ellipsoid), so 60 nautical miles make a degree.
+#pragma once
+
+#include <limits>
+#include <numbers>
+
+namespace gcnav {
+
+// The printed seconds depend on every rounding of the x87 extended format:
+// the conversions below are exact to the byte only with its 64-bit
+// significand.
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "gcnav needs the x87 80-bit long double");
+
+inline constexpr double kPi = std::numbers::pi;
+inline constexpr double kTwoPi = 2 * std::numbers::pi;  // exact: doubling
+
+inline constexpr double kDegreesPerQuarterTurn = 90.0;  // colatitude = 90 - latitude
+inline constexpr double kDegreesPerHalfTurn = 180.0;
+inline constexpr double kDegreesPerTurn = 360.0;
+inline constexpr int kMinutesPerDegree = 60;
+inline constexpr int kSecondsPerMinute = 60;
+
+inline constexpr double kNauticalMilesPerDegree = 60.0;  // a nautical mile per minute
+inline constexpr double kKilometresPerNauticalMile = 1.852;
+// The reports' own statute mile; it is not the international 1.609344 km.
+inline constexpr double kKilometresPerStatuteMile = 1.609;
+
+inline constexpr int kCompassPoints = 32;
+
+}  // namespace gcnav

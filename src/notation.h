@@ -1,0 +1,125 @@
+// Angles and their notations: everything between the radians gcnav computes
+// with and the degrees, minutes and seconds people read and write.
+//
+// Conventions:
+//  - Latitudes are north-positive degrees, longitudes east-positive degrees,
+//    headings degrees clockwise from north. Radians follow the same signs;
+//    inside the program a latitude is held as its colatitude.
+//  - A negative DmsAngle carries its sign on every part (-10 deg 30' 36" is
+//    {-10, -30, -36}); a zero part carries none. An angle smaller than one
+//    degree therefore shows its sign only in minutes or seconds, which is why
+//    the hemisphere letters look at all three parts.
+//  - The conversions work in x87 extended precision (64-bit significand).
+//    Those returning long double leave the rounding to double to the caller,
+//    which rounds where it stores the value or passes it on as a double.
+//  - Every float-to-integer conversion truncates toward zero.
+//
+// Text in: a value line is "dd.mm.ss" (any non-digit separates the parts),
+// negative by a leading minus sign or, on a latitude or longitude line, by
+// the letter S or W. A distance line is a decimal number of nautical miles.
+// Text out: the position notation "%4d°%2d'%2d\" %c" (magnitudes and a
+// hemisphere letter) and the heading notation "%4d°%2d'%2d\" (%s)" (signed
+// degrees and a compass point).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "constants.h"
+#include "text.h"
+
+namespace gcnav {
+
+// Whole degrees, minutes and seconds of arc. Values made by degrees_to_dms
+// have minutes and seconds of magnitude 0..59; values parsed from text are
+// not normalised.
+struct DmsAngle {
+  std::int16_t degrees;
+  std::int16_t minutes;
+  std::int16_t seconds;
+};
+
+// ---- conversions
+
+// Degrees + minutes/60 + seconds/3600, the parts taken as they are.
+long double dms_to_degrees(DmsAngle angle);
+
+long double degrees_to_radians(double degrees);
+long double radians_to_degrees(double radians);
+
+// Rounds to the nearest whole second (halves upward) and carries into minutes
+// and degrees. Degrees are never reduced (359.9999 gives 360 0 0); whole
+// degrees beyond the 16-bit range saturate at +-32767, and a value that is not
+// a number gives 0 0 0.
+DmsAngle degrees_to_dms(double degrees);
+
+// Degrees to radians rounded to double; a latitude in degrees to its
+// colatitude in radians, and a colatitude back to the latitude in whole
+// seconds.
+double radians_of(long double degrees);
+double colatitude_of(long double latitude_degrees);
+DmsAngle latitude_dms(double colatitude);
+// A longitude or heading in radians, in whole seconds.
+DmsAngle dms_of(double radians);
+
+// ---- reducing angles
+
+// The value reduced into [0, modulus]: the truncating remainder, plus the
+// modulus when negative. The modulus itself comes back when a tiny negative
+// remainder rounds up to it.
+double wrap_positive(double value, double modulus);
+
+// A computed longitude brought into [-pi, pi] by one turn at most: exactly pi
+// or -pi stays, and so does a longitude that started more than a turn out.
+// Entered longitudes are never reduced.
+double longitude_within_half_turn(double longitude);
+
+// ---- names and letters
+
+char north_south_letter(DmsAngle latitude);
+char east_west_letter(DmsAngle longitude);
+
+// Name of the nearest of the 32 compass points to a heading in radians of
+// any size; each point owns the half-open sector from 5.625 degrees before it
+// to 5.625 degrees after it.
+const char* compass_point_name(double heading);
+
+// ---- reading values
+
+// The largest part of an angle; longer runs of digits saturate here.
+inline constexpr std::int16_t kLargestAnglePart = 32767;
+
+// Parses "dd.mm.ss" from a NUL-terminated line, rewriting every non-digit in
+// it to a blank. A leading minus sign (after blanks and tabs) makes the angle
+// negative; missing parts are 0, and a run of digits beyond the 16-bit range
+// counts as kLargestAnglePart.
+DmsAngle* parse_dms(DmsAngle* angle, char* line);
+
+// An angle line of `length` characters (NUL-terminated; the text is
+// rewritten): a latitude (S or s makes it south), a longitude (W or w makes
+// it west) or a heading (no letters).
+enum class AngleKind { latitude, longitude, heading };
+DmsAngle angle_of_line(char* text, std::size_t length, AngleKind kind);
+
+// The nautical miles on a distance line, read as "%lf" reads them (leading
+// white space, a sign, decimal or hexadecimal notation) but in the C locale
+// whatever the user's. A line without a number, an infinity, a NaN or an
+// overflow is 1000 nautical miles.
+double nautical_miles_of(const char* text);
+// The distance as an arc, with anything under one second of arc (1/60
+// nautical mile) raised to that.
+double distance_arc_of(double nautical_miles);
+
+// ---- writing values
+
+void append_position(TextLine* line, DmsAngle angle, char letter);
+void append_heading(TextLine* line, DmsAngle angle, const char* name);
+// A point as its latitude and longitude, one blank apart.
+void append_place(TextLine* line, double colatitude, double longitude);
+void append_latitude(TextLine* line, double colatitude);
+void append_longitude(TextLine* line, double longitude);
+// The compass name comes from the heading in radians, not from the rounded
+// degrees, so 5.624999 degrees is "N" even though it prints as 5 37 30.
+void append_heading_of(TextLine* line, double heading);
+
+}  // namespace gcnav
