@@ -10,7 +10,7 @@
 # on the page.
 cmake_minimum_required(VERSION 3.25)
 
-set(usage_sections SYNOPSIS DESCRIPTION [["INPUT FORMAT"]] [["EXIT STATUS"]])
+set(usage_sections SYNOPSIS DESCRIPTION OPTIONS [["INPUT FORMAT"]] [["EXIT STATUS"]])
 
 foreach(variable GROFF MANUAL OUTPUT)
   if(NOT ${variable})

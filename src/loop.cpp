@@ -3,17 +3,37 @@
 #include "report.h"
 
 namespace gcnav {
+namespace {
+
+ReportSettings report_settings_of(const Settings& settings) {
+  ReportSettings report;
+  report.table_interval = settings.table_interval;
+  report.earth = settings.earth;
+  report.sailings = settings.sailings;
+  return report;
+}
+
+}  // namespace
 
 ReadStatus solve_problems(std::FILE* in, std::FILE* out) {
   return solve_problems_in_mode(in, out, output_mode_of(out));
 }
 
 ReadStatus solve_problems_in_mode(std::FILE* in, std::FILE* out, OutputMode mode) {
+  return solve_problems_with(Settings{}, in, out, mode);
+}
+
+ReadStatus solve_problems_with(const Settings& settings, std::FILE* in, std::FILE* out,
+                               OutputMode mode) {
+  const ReportSettings report = report_settings_of(settings);
   NavProblem problem;
   ReadStatus status = read_problem_in_mode(&problem, in, out, mode);
   for (; status == ReadStatus::problem_read;
        status = read_problem_in_mode(&problem, in, out, mode)) {
-    report_solution(&problem, in, out);
+    if (report_problem(report, &problem, out)) {
+      read_pause(in);
+      report_table(report, &problem, out);
+    }
   }
   return status;
 }

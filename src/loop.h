@@ -1,10 +1,12 @@
 // The loop over problems: read one, report it, until the input is exhausted.
 // The mode (prompting at a terminal, echo elsewhere) is decided once from
-// the output stream, which stays the same for the whole run.
+// the output stream, which stays the same for the whole run, and so is the
+// pause: the one character read between an inverse report and its table.
 #pragma once
 
 #include <cstdio>
 
+#include "arguments.h"
 #include "input.h"
 
 namespace gcnav {
@@ -13,5 +15,7 @@ namespace gcnav {
 // ReadStatus::input_cut_short when the input ended in the middle of a problem.
 ReadStatus solve_problems(std::FILE* in, std::FILE* out);
 ReadStatus solve_problems_in_mode(std::FILE* in, std::FILE* out, OutputMode mode);
+ReadStatus solve_problems_with(const Settings& settings, std::FILE* in, std::FILE* out,
+                               OutputMode mode);
 
 }  // namespace gcnav

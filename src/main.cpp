@@ -1,19 +1,19 @@
-// gcnav: great-circle navigation on a spherical earth.
+// gcnav: great-circle navigation.
 //
-//   gcnav [INPUT [OUTPUT]]
-//   gcnav --help | -h | --version
+//   gcnav [OPTIONS] [INPUT [OUTPUT]]
 //
 // Problems come from INPUT (standard input when absent or unreadable) and
 // results go to OUTPUT (standard output when absent or not creatable). At a
 // terminal gcnav prompts for every value; otherwise it echoes each problem
 // before its result, so a file of problems gives a self-contained report.
 // Exit status: 0 when all went well, 1 when the input ended in the middle of
-// a problem or the results could not be written.
+// a problem or the results could not be written, 2 for a usage error.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
+#include <string>
 
+#include "arguments.h"
 #include "loop.h"
 #include "text.h"
 #include "usage_text.h"  // generated from docs/gcnav.1
@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
 // Batch output goes out in large blocks: a long waypoint table is written
 // with few system calls.
 constexpr std::size_t kOutputBufferBytes = 1 << 16;
@@ -31,8 +32,8 @@ std::FILE* open_input(const char* name) {
   std::FILE* in = std::fopen(name, "r");
   if (in == nullptr) {
     std::fprintf(stderr,
-                 "gcnav: cannot open input file '%s': %s; reading standard input\n", name,
-                 std::strerror(errno));
+                 "gcnav: cannot open input file '%s': %s; reading standard input\n",
+                 gcnav::shown_name(name).c_str(), std::strerror(errno));
     return stdin;
   }
   return in;
@@ -43,7 +44,7 @@ std::FILE* open_output(const char* name) {
   if (out == nullptr) {
     std::fprintf(stderr,
                  "gcnav: cannot open output file '%s': %s; writing standard output\n",
-                 name, std::strerror(errno));
+                 gcnav::shown_name(name).c_str(), std::strerror(errno));
     return stdout;
   }
   return out;
@@ -69,19 +70,11 @@ int print_information(const char* text) {
   return finish_output(stdout) ? kExitSuccess : kExitFailure;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Only a first argument that is exactly one of these words is an option;
-  // every other argument names a file, so a file called -h is read as ./-h.
-  if (argc >= 2) {
-    const std::string_view first = argv[1];
-    if (first == "--help" || first == "-h") return print_information(gcnav::kUsageText);
-    if (first == "--version") return print_information("gcnav " GCNAV_VERSION "\n");
-  }
-
-  std::FILE* in = argc >= 2 ? open_input(argv[1]) : stdin;
-  std::FILE* out = argc >= 3 ? open_output(argv[2]) : stdout;
+int run(const gcnav::Settings& settings) {
+  std::FILE* in =
+      settings.input_file != nullptr ? open_input(settings.input_file) : stdin;
+  std::FILE* out =
+      settings.output_file != nullptr ? open_output(settings.output_file) : stdout;
 
   const gcnav::OutputMode mode = gcnav::output_mode_of(out);
   if (mode == gcnav::OutputMode::prompting) {
@@ -90,11 +83,30 @@ int main(int argc, char** argv) {
     std::setvbuf(out, output_buffer, _IOFBF, kOutputBufferBytes);
   }
 
-  const gcnav::ReadStatus end = gcnav::solve_problems_in_mode(in, out, mode);
+  const gcnav::ReadStatus end = gcnav::solve_problems_with(settings, in, out, mode);
   const bool written = finish_output(out);
   if (end == gcnav::ReadStatus::input_cut_short) {
     std::fputs("gcnav: the input ended in the middle of a problem\n", stderr);
     return kExitFailure;
   }
   return written ? kExitSuccess : kExitFailure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gcnav::Settings settings;
+  std::string error;
+  switch (gcnav::parse_arguments(argc, argv, &settings, &error)) {
+    case gcnav::Invocation::help:
+      return print_information(gcnav::kUsageText);
+    case gcnav::Invocation::version:
+      return print_information("gcnav " GCNAV_VERSION "\n");
+    case gcnav::Invocation::usage_error:
+      std::fprintf(stderr, "gcnav: %s; see 'gcnav --help'\n", error.c_str());
+      return kExitUsage;
+    case gcnav::Invocation::run:
+      break;
+  }
+  return run(settings);
 }

@@ -1,8 +1,10 @@
 #include "report.h"
 
 #include "constants.h"
+#include "ellipsoid.h"
 #include "input.h"
 #include "notation.h"
+#include "routes.h"
 #include "sphere.h"
 #include "text.h"
 
@@ -10,14 +12,13 @@ namespace gcnav {
 namespace {
 
 constexpr double kPercent = 100.0;
-constexpr double kTableStepNauticalMiles = 10.0;
 constexpr double kShortTrackFraction = 0.2;  // a fifth of a short track
 constexpr double kStatuteMilesPerKilometre = 1 / kKilometresPerStatuteMile;
 
 // The table's step as an arc, by way of degrees rounded to double; a track
-// shorter than the step is cut in fifths.
-double table_step(double distance_arc) {
-  const double step_degrees = kTableStepNauticalMiles / kNauticalMilesPerDegree;
+// shorter than the interval is cut in fifths.
+double table_step(double distance_arc, double interval_nautical_miles) {
+  const double step_degrees = interval_nautical_miles / kNauticalMilesPerDegree;
   const double step = static_cast<double>(degrees_to_radians(step_degrees));
   return step > distance_arc ? kShortTrackFraction * distance_arc : step;
 }
@@ -26,43 +27,72 @@ double nautical_miles_of_arc(double arc) {
   return static_cast<double>(radians_to_degrees(arc) * kNauticalMilesPerDegree);
 }
 
-}  // namespace
-
-void report_solution(NavProblem* problem, std::FILE* in, std::FILE* out) {
-  if (problem->heading_given != 0) {
-    report_direct(problem, out);
-    return;
-  }
-  report_inverse(problem, out);
-  read_pause(in);
-  write_waypoint_table(problem, out);
+Arrival arrival_on(EarthModel earth, const NavProblem& problem) {
+  return earth == EarthModel::wgs84 ? ellipsoid_arrival(problem)
+                                    : sphere_arrival(problem);
 }
 
-void report_direct(NavProblem* problem, std::FILE* out) {
-  const Arrival arrival = sphere_arrival(*problem);
+Track track_on(EarthModel earth, const NavProblem& problem) {
+  return earth == EarthModel::wgs84 ? ellipsoid_track(problem) : sphere_track(problem);
+}
+
+void report_direct(const ReportSettings& settings, NavProblem* problem, std::FILE* out) {
+  const Arrival arrival = arrival_on(settings.earth, *problem);
   problem->arrival_colatitude = arrival.colatitude;
   problem->arrival_longitude = arrival.longitude;
   problem->arrival_angle = arrival.arrival_angle;
   write_arrival(arrival, out);
 }
 
-void report_inverse(NavProblem* problem, std::FILE* out) {
-  const Track track = sphere_track(*problem);
+void report_inverse(const ReportSettings& settings, NavProblem* problem, std::FILE* out) {
+  const Track track = track_on(settings.earth, *problem);
   problem->distance_arc = track.distance_arc;
   problem->departure_heading = track.departure_heading;
   problem->arrival_angle = track.arrival_angle;
   write_track(track, out);
+  if (settings.sailings) write_sailings(sailings_between(settings.earth, *problem), out);
 }
 
 // The position is a running double sum, so whether a last line lands exactly
 // on the arrival (100.0 %) is decided by its last bits when the distance is a
 // whole number of steps.
-void write_waypoint_table(const NavProblem* problem, std::FILE* out) {
-  const double step = table_step(problem->distance_arc);
+template <typename Course>
+void write_table(const ReportSettings& settings, const NavProblem& problem,
+                 const Course& course, std::FILE* out) {
+  const double step = table_step(problem.distance_arc, settings.table_interval);
   if (!(step > 0)) return;  // coincident points: no track to tabulate
-  const SphereCourse course = sphere_course(*problem);
-  for (double position = step; problem->distance_arc > position; position += step) {
-    write_waypoint(waypoint_on(course, position), position, problem->distance_arc, out);
+  for (double position = step; problem.distance_arc > position; position += step) {
+    const Waypoint waypoint = waypoint_on(course, position);
+    write_waypoint(waypoint, position, problem.distance_arc, out);
+    if (settings.routes != nullptr) add_route_point(settings.routes, waypoint, position);
+  }
+}
+
+}  // namespace
+
+void report_solution(NavProblem* problem, std::FILE* in, std::FILE* out) {
+  const ReportSettings plain;
+  if (report_problem(plain, problem, out)) {
+    read_pause(in);
+    report_table(plain, problem, out);
+  }
+}
+
+bool report_problem(const ReportSettings& settings, NavProblem* problem, std::FILE* out) {
+  if (problem->heading_given != 0) {
+    report_direct(settings, problem, out);
+    return false;
+  }
+  report_inverse(settings, problem, out);
+  return true;
+}
+
+void report_table(const ReportSettings& settings, const NavProblem* problem,
+                  std::FILE* out) {
+  if (settings.earth == EarthModel::wgs84) {
+    write_table(settings, *problem, ellipsoid_course(*problem), out);
+  } else {
+    write_table(settings, *problem, sphere_course(*problem), out);
   }
 }
 
@@ -96,6 +126,9 @@ void write_track(const Track& track, std::FILE* out) {
   append_char(&line, '\n');
   write_line(line, out);
 }
+
+// The rhumb line and the vertex: not yet written.
+void write_sailings(const Sailings&, std::FILE*) {}
 
 void write_waypoint(const Waypoint& waypoint, double position, double distance_arc,
                     std::FILE* out) {

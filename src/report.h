@@ -3,30 +3,47 @@
 // The direct problem (departure, heading, distance) reports the arrival. The
 // inverse problem (departure, arrival) reports the distance and the headings
 // at both ends, waits for one character of input (the pause), then writes the
-// waypoint table: the position and heading to steer every 10 nautical miles,
-// or every fifth of the distance when the whole distance is under 10 nautical
-// miles, listing neither end.
+// waypoint table: the position and heading to steer at every interval (10
+// nautical miles unless chosen), or every fifth of the distance when the
+// whole distance is under the interval, listing neither end.
 //
-// Solving and writing are apart: the solvers (sphere.h) hand small records
-// (problem.h) to the writers here, which turn them into lines. The record
-// keeps the solved quantities until the next problem.
+// Solving and writing are apart: the solvers of the chosen earth (sphere.h,
+// ellipsoid.h) hand small records (problem.h) to the writers here, which
+// turn them into lines. The record keeps the solved quantities until the
+// next problem.
 #pragma once
 
 #include <cstdio>
 
+#include "arguments.h"
 #include "problem.h"
 
 namespace gcnav {
 
+struct Routes;
+
+struct ReportSettings {
+  double table_interval = kDefaultTableInterval;  // nautical miles
+  EarthModel earth = EarthModel::sphere;
+  bool sailings = false;     // the rhumb line and the vertex after the headings
+  Routes* routes = nullptr;  // route files to add every problem to
+};
+
+// The plain calculator: reports one problem on the sphere, reading the pause
+// from `in` between an inverse report and its table.
 void report_solution(NavProblem* problem, std::FILE* in, std::FILE* out);
 
-void report_direct(NavProblem* problem, std::FILE* out);
-void report_inverse(NavProblem* problem, std::FILE* out);
-void write_waypoint_table(const NavProblem* problem, std::FILE* out);
+// Reports a problem up to the pause; true when a table is to follow it.
+bool report_problem(const ReportSettings& settings, NavProblem* problem, std::FILE* out);
+// The waypoint table of an inverse problem already reported.
+void report_table(const ReportSettings& settings, const NavProblem* problem,
+                  std::FILE* out);
 
 // The lines themselves.
 void write_arrival(const Arrival& arrival, std::FILE* out);
 void write_track(const Track& track, std::FILE* out);
+struct Sailings;
+void write_sailings(const Sailings& sailings, std::FILE* out);
 void write_waypoint(const Waypoint& waypoint, double position, double distance_arc,
                     std::FILE* out);
 

@@ -198,7 +198,7 @@ TEST_F(DocsTest, HelpTellsHowGcnavIsUsedAndReadsNoInput) {
   // the two modes and the exit statuses.
   const std::string text = words_of(help.out);
   for (const char* phrase :
-       {"gcnav [INPUT [OUTPUT]]", "One value per line", "departure latitude",
+       {"gcnav [OPTIONS] [INPUT [OUTPUT]]", "One value per line", "departure latitude",
         "departure longitude",
         "heading at departure, or an empty line for the inverse problem", "d.m.s",
         "40.42.30 is 40 degrees 42 minutes 30 seconds", "leading minus sign",
@@ -270,17 +270,15 @@ TEST_F(DocsTest, EveryOtherArgumentIsAFileName) {
   EXPECT_EQ(dash_h.out, report);
   EXPECT_EQ(dash_h.err, "");
 
-  // Near misses name input files; there is none, so gcnav says so and reads
-  // the problems from standard input.
-  for (const char* word :
-       {"-help", "--HELP", "--help=1", "-v", "-V", "--versio", "-h "}) {
+  // Near misses of the options are usage errors: nothing is read or written.
+  for (const char* word : {"-help", "--HELP", "--help=1", "-v", "-V", "-h "}) {
     const Outcome miss = gcnav({word}, problems, scratch_);
-    EXPECT_EQ(miss.status, 0) << word;
-    EXPECT_EQ(miss.out, report) << word;
-    EXPECT_NE(miss.err.find(std::string("cannot open input file '") + word + "'"),
-              std::string::npos)
-        << miss.err;
+    EXPECT_EQ(miss.status, 2) << word;
+    EXPECT_EQ(miss.out, "") << word;
+    EXPECT_NE(miss.err.find("see 'gcnav --help'"), std::string::npos) << miss.err;
   }
+  // A long option may be shortened while it stays unambiguous.
+  EXPECT_EQ(gcnav({"--versio"}).out, gcnav({"--version"}).out);
 
   // In second place the words name the output file.
   for (const char* word : {"--help", "-h", "--version"}) {

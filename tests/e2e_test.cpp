@@ -330,19 +330,20 @@ TEST(Arguments, UncreatableOutputFileIsReportedAndResultsGoToStandardOutput) {
   EXPECT_NE(run.err.find("No such file or directory"), std::string::npos) << run.err;
 }
 
-TEST(Arguments, ArgumentsAfterTheSecondAreIgnored) {
+TEST(Arguments, AThirdFileNameIsAUsageError) {
   TempDir dir;
   write_file(dir / "problems.txt", input_of("equator_west"));
   const RunResult run =
       run_gcnav({.args = {"problems.txt", "report.txt", "extra.txt", "more"},
                  .input = input_of("cross_180_direct"),
                  .directory = dir.path().string()});
-  EXPECT_EQ(run.exit_code(), 0);
+  EXPECT_EQ(run.exit_code(), 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(read_file(dir / "report.txt"), expected_of("equator_west"));
+  EXPECT_EQ(run.err,
+            "gcnav: too many file names: 'extra.txt' is a third (at most INPUT and OUTPUT); "
+            "see 'gcnav --help'\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "report.txt"));
   EXPECT_FALSE(std::filesystem::exists(dir / "extra.txt"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "more"));
 }
 
 TEST(Arguments, OutputFileIsEmptiedEvenWhenNoProblemIsRead) {

@@ -1,0 +1,48 @@
+// The command line: gcnav [OPTIONS] [INPUT [OUTPUT]].
+//
+// Options follow the conventions of Unix tools (getopt_long): they come
+// before the file names, "--" ends them, and "--name=value" and
+// "--name value" are the same. "-" alone names a file (standard input or
+// output), and a file whose name begins with "-" is given as ./-name or
+// after "--". Without options gcnav is the plain calculator on the sphere.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace gcnav {
+
+// How angle lines are read: the dotted "dd.mm.ss" of the plain calculator,
+// or degrees in any common spelling (decimal, with marks, with blanks).
+enum class AngleNotation { dotted, degrees };
+
+// The earth the problems are solved on: the sphere on which a nautical mile
+// is a minute of arc, or the WGS84 ellipsoid with a nautical mile of 1852 m.
+enum class EarthModel { sphere, wgs84 };
+
+inline constexpr double kDefaultTableInterval = 10.0;  // nautical miles
+
+struct Settings {
+  bool strict = false;
+  AngleNotation angles = AngleNotation::dotted;
+  double table_interval = kDefaultTableInterval;  // nautical miles
+  EarthModel earth = EarthModel::sphere;
+  bool sailings = false;
+  const char* gpx_file = nullptr;
+  const char* geojson_file = nullptr;
+  const char* csv_file = nullptr;
+  const char* input_file = nullptr;   // null: standard input
+  const char* output_file = nullptr;  // null: standard output
+};
+
+enum class Invocation { run, help, version, usage_error };
+
+// Parses the command line into settings. On a usage error, `error` holds one
+// line (without "gcnav: " and without a newline) naming the problem.
+Invocation parse_arguments(int argc, char** argv, Settings* settings, std::string* error);
+
+// A name as it can be shown in a one-line message: control characters and
+// backslashes escaped (\n, \t, \\, \xHH).
+std::string shown_name(const char* name);
+
+}  // namespace gcnav
