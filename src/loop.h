@@ -15,7 +15,9 @@ namespace gcnav {
 // ReadStatus::input_cut_short when the input ended in the middle of a problem.
 ReadStatus solve_problems(std::FILE* in, std::FILE* out);
 ReadStatus solve_problems_in_mode(std::FILE* in, std::FILE* out, OutputMode mode);
-ReadStatus solve_problems_with(const Settings& settings, std::FILE* in, std::FILE* out,
-                               OutputMode mode);
+// With options: `routes` (null for none) receives every problem as a route.
+struct Routes;
+ReadStatus solve_problems_with(const Settings& settings, Routes* routes, std::FILE* in,
+                               std::FILE* out, OutputMode mode);
 
 }  // namespace gcnav

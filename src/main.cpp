@@ -83,7 +83,8 @@ int run(const gcnav::Settings& settings) {
     std::setvbuf(out, output_buffer, _IOFBF, kOutputBufferBytes);
   }
 
-  const gcnav::ReadStatus end = gcnav::solve_problems_with(settings, in, out, mode);
+  const gcnav::ReadStatus end =
+      gcnav::solve_problems_with(settings, nullptr, in, out, mode);
   const bool written = finish_output(out);
   if (end == gcnav::ReadStatus::input_cut_short) {
     std::fputs("gcnav: the input ended in the middle of a problem\n", stderr);
