@@ -386,44 +386,44 @@ TEST(Arguments, OutputFileIsEmptiedEvenWhenNoProblemIsRead) {
 // ---------------------------------------------------------------------------
 // How a run ends.
 
+// Piped inputs that each end well (status 0, nothing on standard error) with
+// the report given.
+struct InputAndReport {
+  const char* what;
+  std::string input;
+  std::string expected;
+};
+
+void expect_reports(const std::vector<InputAndReport>& cases) {
+  for (const InputAndReport& c : cases) {
+    const RunResult run = run_gcnav({.input = c.input});
+    EXPECT_EQ(run.exit_code(), 0) << c.what;
+    EXPECT_EQ(run.err, "") << c.what;
+    EXPECT_EQ(run.out, c.expected) << c.what;
+  }
+}
+
 // Inputs that end the run of their own accord, with what was reported.
 TEST(EndOfRun, EmptyInputOrEmptyLatitudeLineEndsRun) {
-  const struct {
-    const char* what;
-    std::string input;
-    std::string expected;
-  } cases[] = {
+  expect_reports({
       {"empty input reports nothing", "", ""},
       {"an empty first line ends the run before later problems",
        "\n" + input_of("cross_180_direct"), ""},
       {"an empty latitude line between problems ends the run",
        input_of("cross_180_direct") + "\n" + input_of("direct_over_pole"),
        expected_of("cross_180_direct")},
-  };
-  for (const auto& c : cases) {
-    const RunResult run = run_gcnav({.input = c.input});
-    EXPECT_EQ(run.exit_code(), 0) << c.what;
-    EXPECT_EQ(run.out, c.expected) << c.what;
-    EXPECT_EQ(run.err, "") << c.what;
-  }
+  });
 }
 
 TEST(EndOfRun, LastLineWithoutNewlineIsAnOrdinaryLine) {
-  const struct {
-    std::string input;
-    std::string expected;
-  } cases[] = {
-      {"0\n179.50\n90\n30", expected_of("cross_180_direct")},
+  expect_reports({
+      {"direct problem", "0\n179.50\n90\n30", expected_of("cross_180_direct")},
       // The input ends at the pause: the table is still written.
-      {"0\n0\n\n0\n0.35", expected_of("equator_east")},
-      {"0\n0\n\n0\n0.35\n", expected_of("equator_east")},
-  };
-  for (const auto& c : cases) {
-    const RunResult run = run_gcnav({.input = c.input});
-    EXPECT_EQ(run.exit_code(), 0) << c.input;
-    EXPECT_EQ(run.err, "") << c.input;
-    EXPECT_EQ(run.out, c.expected) << c.input;
-  }
+      {"inverse problem, no newline after its last line", "0\n0\n\n0\n0.35",
+       expected_of("equator_east")},
+      {"inverse problem ending at the pause", "0\n0\n\n0\n0.35\n",
+       expected_of("equator_east")},
+  });
 }
 
 // Regression: a problem cut short by the end of the input was completed from
@@ -505,11 +505,7 @@ TEST(LineEnds, OddValueLinesStayOneValueEach) {
 // The pause before a waypoint table, in a file.
 
 TEST(Pause, TakesOneCharacterOfWhatFollows) {
-  const struct {
-    const char* what;
-    std::string input;
-    std::string expected;
-  } cases[] = {
+  expect_reports({
       // The pause takes the "x"; its newline is then an empty latitude line.
       {"a spare line holding a character ends the run after the table",
        "0\n0\n\n0\n0.35\nx\n" + input_of("cross_180_direct"),
@@ -523,12 +519,7 @@ TEST(Pause, TakesOneCharacterOfWhatFollows) {
            departure_heading_line(heading_field(0, 0, 0, "N")) +
            arrival_latitude_line(position_field(20, 0, 0, 'N')) +
            arrival_longitude_line(position_field(10, 0, 0, 'E'))},
-  };
-  for (const auto& c : cases) {
-    const RunResult run = run_gcnav({.input = c.input});
-    EXPECT_EQ(run.exit_code(), 0) << c.what;
-    EXPECT_EQ(run.out, c.expected) << c.what;
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------
