@@ -295,22 +295,30 @@ def main():
 
     print(f"gcnav end-to-end benchmark on {machine()}: {args.runs} interleaved runs of "
           f"each, medians; output to files in {work}")
-    # Start-up is timed in bursts between the rounds, beside a minimal C
-    # program that answers the same problem and a program that does nothing
-    # (the cost of starting any process on this machine), so that a busy
-    # moment of the machine weighs on few of its runs and on all three alike.
-    startup = {"gcnav": [], "startup floor": [], "true": []}
+    # Start-up is timed between the rounds, beside a minimal C program that
+    # answers the same problem and a program that does nothing (the cost of
+    # starting any process on this machine). The three take turns in short
+    # chunks, each chunk starting with the next of them, so that a busy moment
+    # of the machine, or the write-back of the large outputs just written,
+    # weighs on all three alike.
     true_program = shutil.which("true") or "/bin/true"
-    burst = max(1, STARTUP_RUNS // args.runs)
+    startup_commands = {
+        "gcnav": ([tools.gcnav], file("one.txt"), file("one.out")),
+        "startup floor": ([tools.startup_floor], file("one.txt"), file("one_floor.out")),
+        "true": ([true_program], "-", "-"),
+    }
+    startup = {name: [] for name in startup_commands}
+    chunk = 5
+    chunks = max(1, STARTUP_RUNS // args.runs // chunk)
+    names = list(startup_commands)
     for _ in range(args.runs):
         for s in subjects:
             s.run_once(tools)
-        startup["gcnav"] += measure(tools, [tools.gcnav], runs=burst, stdin=file("one.txt"),
-                                    stdout=file("one.out"))
-        startup["startup floor"] += measure(tools, [tools.startup_floor], runs=burst,
-                                            stdin=file("one.txt"),
-                                            stdout=file("one_floor.out"))
-        startup["true"] += measure(tools, [true_program], runs=burst)
+        for turn in range(chunks):
+            for name in names[turn % 3:] + names[:turn % 3]:
+                command, stdin, stdout = startup_commands[name]
+                startup[name] += measure(tools, command, runs=chunk, stdin=stdin,
+                                         stdout=stdout)
 
     for kind in ("direct", "inverse"):
         for name in ("floor", "gcnav"):
