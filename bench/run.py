@@ -19,7 +19,9 @@ file:
 
 Prints medians of problems/s, table lines/s and MB/s with gcnav's lead over
 each (gcnav's rate divided by the row's), peak resident memory (the floor's
-holds every line it prints again), the start-up time of a one-problem run,
+holds every line it prints again), the start-up time of a one-problem run
+beside bench/startup_floor.c (a C program that reads the same problem and
+writes four lines) and a process that does nothing, with their ratio,
 gcnav's peak memory at 10 problems against the full runs, and whether each
 speed target holds. Every program is started by bench/runner.c, which
 measures its wall time and peak memory. A benchmark, not a test: its exit
@@ -136,6 +138,7 @@ class Tools:
     def __init__(self, build_dir):
         self.gcnav = build_dir / "gcnav"
         self.floor = build_dir / "bench" / "gcnav_floor"
+        self.startup_floor = build_dir / "bench" / "gcnav_startup_floor"
         self.runner = build_dir / "bench" / "gcnav_runner"
 
 
@@ -145,8 +148,8 @@ def build(build_dir):
         configure += ["-B", str(build_dir)]
     subprocess.run(configure, cwd=SOURCE_DIR, check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", str(build_dir), "-j2", "--target", "gcnav",
-                    "gcnav_floor", "gcnav_runner"], cwd=SOURCE_DIR, check=True,
-                   stdout=subprocess.DEVNULL)
+                    "gcnav_floor", "gcnav_startup_floor", "gcnav_runner"],
+                   cwd=SOURCE_DIR, check=True, stdout=subprocess.DEVNULL)
 
 
 def measure(tools, command, runs=1, stdin="-", stdout="-"):
@@ -292,18 +295,30 @@ def main():
 
     print(f"gcnav end-to-end benchmark on {machine()}: {args.runs} interleaved runs of "
           f"each, medians; output to files in {work}")
-    # Start-up is timed in bursts between the rounds, beside a program that
-    # does nothing (the cost of starting any process on this machine), so
-    # that a busy moment of the machine weighs on few of its runs.
-    startup = {"gcnav": [], "true": []}
+    # Start-up is timed between the rounds, beside a minimal C program that
+    # answers the same problem and a program that does nothing (the cost of
+    # starting any process on this machine). The three take turns in short
+    # chunks, each chunk starting with the next of them, so that a busy moment
+    # of the machine, or the write-back of the large outputs just written,
+    # weighs on all three alike.
     true_program = shutil.which("true") or "/bin/true"
-    burst = max(1, STARTUP_RUNS // args.runs)
+    startup_commands = {
+        "gcnav": ([tools.gcnav], file("one.txt"), file("one.out")),
+        "startup floor": ([tools.startup_floor], file("one.txt"), file("one_floor.out")),
+        "true": ([true_program], "-", "-"),
+    }
+    startup = {name: [] for name in startup_commands}
+    chunk = 5
+    chunks = max(1, STARTUP_RUNS // args.runs // chunk)
+    names = list(startup_commands)
     for _ in range(args.runs):
         for s in subjects:
             s.run_once(tools)
-        startup["gcnav"] += measure(tools, [tools.gcnav], runs=burst, stdin=file("one.txt"),
-                                    stdout=file("one.out"))
-        startup["true"] += measure(tools, [true_program], runs=burst)
+        for turn in range(chunks):
+            for name in names[turn % 3:] + names[:turn % 3]:
+                command, stdin, stdout = startup_commands[name]
+                startup[name] += measure(tools, command, runs=chunk, stdin=stdin,
+                                         stdout=stdout)
 
     for kind in ("direct", "inverse"):
         for name in ("floor", "gcnav"):
@@ -321,8 +336,9 @@ def main():
     print_table(f"Inverse problems: {args.inverse:,}, {table_lines:,} table lines of "
                 f"{inverse_lines:,}", by("inverse"), "table lines/s", table_lines)
 
-    startup_ms, true_ms = (statistics.median(w for w, _ in startup[name]) * 1e3
-                           for name in ("gcnav", "true"))
+    startup_ms, floor_ms, true_ms = (statistics.median(w for w, _ in startup[name]) * 1e3
+                                     for name in ("gcnav", "startup floor", "true"))
+    startup_ratio = startup_ms / floor_ms
     peak = {}
     for name in ("direct10", "inverse10"):
         peak[name] = max(k for _, k in measure(
@@ -331,7 +347,9 @@ def main():
     peak["inverse"] = max(by("inverse")["gcnav"].peak_kib)
 
     print(f"\nStart-up and one direct problem: median {startup_ms:.2f} ms wall of "
-          f"{len(startup['gcnav'])} runs (a process that does nothing: {true_ms:.2f} ms)")
+          f"{len(startup['gcnav'])} runs; the minimal C program with the same problem "
+          f"and four lines: {floor_ms:.2f} ms; gcnav takes {startup_ratio:.2f}x as long "
+          f"(a process that does nothing: {true_ms:.2f} ms)")
     print(f"Peak memory of gcnav: {peak['direct10']:,} KiB at 10 direct problems, "
           f"{peak['direct']:,} KiB at {args.direct:,}; {peak['inverse10']:,} KiB at 10 "
           f"inverse problems, {peak['inverse']:,} KiB at {args.inverse:,}")
@@ -352,8 +370,9 @@ def main():
         checks.append((value >= 5, f"direct problems/s >= 5x GeodSolve: {value:.2f}x"))
     value = lead("inverse", "floor")
     checks.append((value >= 1.0, f"table lines/s >= 1.0x the floor: {value:.2f}x"))
-    checks.append((startup_ms < 2,
-                   f"start-up and one problem under 2 ms: {startup_ms:.2f} ms"))
+    checks.append((startup_ratio <= 1.3,
+                   f"start-up and one problem <= 1.3x the minimal C program: "
+                   f"{startup_ratio:.2f}x ({startup_ms:.2f} ms against {floor_ms:.2f} ms)"))
     checks.append((flat(peak["direct10"], peak["direct"]) and
                    flat(peak["inverse10"], peak["inverse"]),
                    "peak memory flat from 10 problems (within 5 % or 256 KiB)"))

@@ -10,6 +10,8 @@
 #include <limits>
 #include <string>
 
+#include "report_lines.h"
+
 namespace gcnav {
 namespace {
 
@@ -23,10 +25,8 @@ DmsAngle dms(int degrees, int minutes, int seconds) {
 }
 
 // Clockwise from north, k * 11.25 degrees for index k.
-constexpr const char* kPointNames[kCompassPoints] = {
-    "N",    "NbE", "NNE",  "NEbN", "NE",  "NEbE", "ENE", "EbN",  "E",    "EbS", "ESE",
-    "SEbE", "SE",  "SEbS", "SSE",  "SbE", "S",    "SbW", "SSW",  "SWbS", "SW",  "SWbW",
-    "WSW",  "WbS", "W",    "WbN",  "WNW", "NWbW", "NW",  "NWbN", "NNW",  "NbW"};
+static_assert(gcnav_test::kCompassPointCount == kCompassPoints);
+const auto& kPointNames = gcnav_test::kCompassPointNames;
 
 // ---------------------------------------------------------------------------
 // dms_to_degrees

@@ -1,8 +1,6 @@
 // gcnav as a user meets it: the manual page under groff and man, --help and
 // --version, the install step, and the examples with their stored reports.
 // Everything here runs the real binary or the real tool.
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +16,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "report_lines.h"
+#include "run_gcnav.h"
 
 namespace {
 
@@ -27,57 +27,10 @@ const fs::path kSourceDir = GCNAV_SOURCE_DIR;
 const fs::path kManualPage = kSourceDir / "docs" / "gcnav.1";
 const fs::path kExamplesDir = kSourceDir / "examples";
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-struct Outcome {
-  int status = -1;  // exit status, or -1 when the program did not exit
-  std::string out;
-  std::string err;
-};
-
-struct Command {
-  std::vector<std::string> argv;                           // argv[0] is the path
-  fs::path stdin_file = "/dev/null";                       // standard input
-  fs::path stdout_file{};                                  // empty: captured
-  fs::path cwd{};                                          // empty: unchanged
-  std::vector<std::pair<std::string, std::string>> env{};  // added to the environment
-};
-
-// Runs a command to its end with its streams on files, so that no pipe can
-// fill up and the output is never a terminal.
-Outcome run(const Command& command, const fs::path& scratch) {
-  const fs::path out_path =
-      command.stdout_file.empty() ? scratch / "stdout" : command.stdout_file;
-  const fs::path err_path = scratch / "stderr";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open(command.stdin_file.c_str(), O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) _exit(127);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (!command.cwd.empty() && chdir(command.cwd.c_str()) != 0) _exit(127);
-    for (const auto& [name, value] : command.env) setenv(name.c_str(), value.c_str(), 1);
-    std::vector<char*> argv;
-    for (const std::string& arg : command.argv)
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int wait_status = 0;
-  waitpid(pid, &wait_status, 0);
-  Outcome result;
-  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  if (command.stdout_file.empty()) result.out = read_file(out_path);
-  result.err = read_file(err_path);
-  return result;
-}
+using gcnav_test::read_file;
+using gcnav_test::run_gcnav;
+using gcnav_test::RunOptions;
+using Outcome = gcnav_test::RunResult;
 
 // Words separated by single blanks: compares text whatever its line breaks,
 // justification or tabs.
@@ -118,33 +71,29 @@ std::vector<fs::path> example_problem_files() {
 
 class DocsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "gcnav-docs-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    scratch_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(scratch_); }
+  void SetUp() override { ASSERT_FALSE(scratch_.path().empty()); }
 
   Outcome gcnav(std::vector<std::string> args, fs::path stdin_file = "/dev/null",
                 fs::path cwd = {}) {
-    args.insert(args.begin(), GCNAV_BINARY);
-    return run({.argv = args, .stdin_file = stdin_file, .cwd = cwd}, scratch_);
+    return run_gcnav({.args = args, .input_file = stdin_file, .directory = cwd.string()});
   }
 
   // A man command as a user at a UTF-8 terminal 80 columns wide runs it.
   Outcome man(std::vector<std::string> args) {
-    args.insert(args.begin(), GCNAV_MAN);
-    return run({.argv = args,
-                .env = {{"LC_ALL", "C.UTF-8"},
-                        {"MANWIDTH", "80"},
-                        {"MANPAGER", "cat"},
-                        {"PAGER", "cat"},
-                        // man-db's seccomp filter fails in some containers.
-                        {"MAN_DISABLE_SECCOMP", "1"}}},
-               scratch_);
+    return run_gcnav(
+        {.args = args,
+         .environment = {"LC_ALL=C.UTF-8", "MANWIDTH=80", "MANPAGER=cat", "PAGER=cat",
+                         // man-db's seccomp filter fails in some containers.
+                         "MAN_DISABLE_SECCOMP=1"},
+         .program = GCNAV_MAN});
   }
 
-  fs::path scratch_;
+  // Another tool, run plainly.
+  static Outcome tool(const fs::path& program, std::vector<std::string> args) {
+    return run_gcnav({.args = args, .program = program});
+  }
+
+  gcnav_test::TempDir scratch_;
 };
 
 bool have_man() { return !std::string(GCNAV_MAN).empty(); }
@@ -156,16 +105,15 @@ constexpr const char* kManualSections[] = {"NAME",         "SYNOPSIS", "DESCRIPT
 // --- the manual page ---------------------------------------------------------
 
 TEST_F(DocsTest, ManualPagePassesGroffWithAllWarningsOn) {
-  const Outcome groff =
-      run({.argv = {GCNAV_GROFF, "-man", "-ww", "-z", kManualPage.string()}}, scratch_);
-  EXPECT_EQ(groff.status, 0);
+  const Outcome groff = tool(GCNAV_GROFF, {"-man", "-ww", "-z", kManualPage.string()});
+  EXPECT_EQ(groff.exit_code(), 0);
   EXPECT_EQ(groff.err, "");
 }
 
 TEST_F(DocsTest, ManualPageRendersWithManAndHasEverySection) {
   if (!have_man()) GTEST_SKIP() << "man is not installed (Debian: man-db)";
   const Outcome page = man({"-l", kManualPage.string()});
-  EXPECT_EQ(page.status, 0);
+  EXPECT_EQ(page.exit_code(), 0);
   EXPECT_EQ(page.err, "");
   EXPECT_EQ(page.out.rfind("GCNAV(1)", 0), 0u) << page.out.substr(0, 200);
   const std::vector<std::string> lines = lines_of(page.out);
@@ -187,9 +135,9 @@ TEST_F(DocsTest, HelpTellsHowGcnavIsUsedAndReadsNoInput) {
   const fs::path problems = kExamplesDir / "oresund.txt";
   const Outcome help = gcnav({"--help"}, problems);
   const Outcome h = gcnav({"-h"}, problems);
-  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.exit_code(), 0);
   EXPECT_EQ(help.err, "");
-  EXPECT_EQ(h.status, 0);
+  EXPECT_EQ(h.exit_code(), 0);
   EXPECT_EQ(h.err, "");
   EXPECT_EQ(h.out, help.out);
   EXPECT_EQ(help.out.find("Departure from"), std::string::npos) << "input was read";
@@ -219,10 +167,9 @@ TEST_F(DocsTest, HelpTellsHowGcnavIsUsedAndReadsNoInput) {
 // The usage text is rendered from the manual page: every section of it reads
 // word for word as the same section of the page.
 TEST_F(DocsTest, HelpIsTheManualPageWordForWord) {
-  const Outcome page = run({.argv = {GCNAV_GROFF, "-man", "-Tascii", "-P-c", "-P-b",
-                                     "-P-u", "-rHY=0", kManualPage.string()}},
-                           scratch_);
-  ASSERT_EQ(page.status, 0);
+  const Outcome page = tool(GCNAV_GROFF, {"-man", "-Tascii", "-P-c", "-P-b", "-P-u",
+                                          "-rHY=0", kManualPage.string()});
+  ASSERT_EQ(page.exit_code(), 0);
   const std::string manual = words_of(page.out);
 
   std::vector<std::string> sections;
@@ -243,16 +190,17 @@ TEST_F(DocsTest, HelpIsTheManualPageWordForWord) {
 
 TEST_F(DocsTest, VersionIsTheProjectVersion) {
   const Outcome version = gcnav({"--version"}, kExamplesDir / "oresund.txt");
-  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.exit_code(), 0);
   EXPECT_EQ(version.out, std::string("gcnav ") + GCNAV_PROJECT_VERSION + "\n");
   EXPECT_EQ(version.err, "");
 }
 
 TEST_F(DocsTest, HelpAndVersionFailWhenTheyCannotBeWritten) {
   for (const char* option : {"--help", "--version"}) {
-    const Outcome full =
-        run({.argv = {GCNAV_BINARY, option}, .stdout_file = "/dev/full"}, scratch_);
-    EXPECT_EQ(full.status, 1) << option;
+    const Outcome full = run_gcnav({.args = {option},
+                                    .stdout_to = gcnav_test::StdoutTo::file,
+                                    .output_file = "/dev/full"});
+    EXPECT_EQ(full.exit_code(), 1) << option;
     EXPECT_NE(full.err, "") << option;
   }
 }
@@ -261,19 +209,19 @@ TEST_F(DocsTest, HelpAndVersionFailWhenTheyCannotBeWritten) {
 TEST_F(DocsTest, EveryOtherArgumentIsAFileName) {
   const fs::path problems = kExamplesDir / "oresund.txt";
   const std::string report = gcnav({problems.string()}).out;
-  ASSERT_EQ(report.rfind("Departure from:", 0), 0u);
+  ASSERT_EQ(report.rfind(gcnav_test::kDepartureLabel, 0), 0u);
 
   // A file called -h is read as ./-h.
-  fs::copy_file(problems, scratch_ / "-h");
-  const Outcome dash_h = gcnav({"./-h"}, "/dev/null", scratch_);
-  EXPECT_EQ(dash_h.status, 0);
+  fs::copy_file(problems, scratch_.path() / "-h");
+  const Outcome dash_h = gcnav({"./-h"}, "/dev/null", scratch_.path());
+  EXPECT_EQ(dash_h.exit_code(), 0);
   EXPECT_EQ(dash_h.out, report);
   EXPECT_EQ(dash_h.err, "");
 
   // Near misses of the options are usage errors: nothing is read or written.
   for (const char* word : {"-help", "--HELP", "--help=1", "-v", "-V", "-h "}) {
-    const Outcome miss = gcnav({word}, problems, scratch_);
-    EXPECT_EQ(miss.status, 2) << word;
+    const Outcome miss = gcnav({word}, problems, scratch_.path());
+    EXPECT_EQ(miss.exit_code(), 2) << word;
     EXPECT_EQ(miss.out, "") << word;
     EXPECT_NE(miss.err.find("see 'gcnav --help'"), std::string::npos) << miss.err;
   }
@@ -282,27 +230,26 @@ TEST_F(DocsTest, EveryOtherArgumentIsAFileName) {
 
   // In second place the words name the output file.
   for (const char* word : {"--help", "-h", "--version"}) {
-    const Outcome second = gcnav({problems.string(), word}, "/dev/null", scratch_);
-    EXPECT_EQ(second.status, 0) << word;
+    const Outcome second = gcnav({problems.string(), word}, "/dev/null", scratch_.path());
+    EXPECT_EQ(second.exit_code(), 0) << word;
     EXPECT_EQ(second.out, "") << word;
-    EXPECT_EQ(read_file(scratch_ / word), report) << word;
+    EXPECT_EQ(read_file(scratch_.path() / word), report) << word;
   }
 
   // After an option the rest of the command line plays no part.
   const Outcome help = gcnav({"--help"});
-  EXPECT_EQ(gcnav({"-h", problems.string(), "out.report"}, problems, scratch_).out,
+  EXPECT_EQ(gcnav({"-h", problems.string(), "out.report"}, problems, scratch_.path()).out,
             help.out);
-  EXPECT_FALSE(fs::exists(scratch_ / "out.report"));
+  EXPECT_FALSE(fs::exists(scratch_.path() / "out.report"));
 }
 
 // --- install -------------------------------------------------------------------
 
 TEST_F(DocsTest, InstallPutsGcnavAndItsManualPageWhereTheyBelong) {
-  const fs::path prefix = scratch_ / "prefix";
-  const Outcome install = run(
-      {.argv = {GCNAV_CMAKE, "--install", GCNAV_BUILD_DIR, "--prefix", prefix.string()}},
-      scratch_);
-  ASSERT_EQ(install.status, 0) << install.out << install.err;
+  const fs::path prefix = scratch_.path() / "prefix";
+  const Outcome install =
+      tool(GCNAV_CMAKE, {"--install", GCNAV_BUILD_DIR, "--prefix", prefix.string()});
+  ASSERT_EQ(install.exit_code(), 0) << install.out << install.err;
 
   const fs::path binary = prefix / "bin" / "gcnav";
   const fs::path page = prefix / "share" / "man" / "man1" / "gcnav.1";
@@ -310,18 +257,17 @@ TEST_F(DocsTest, InstallPutsGcnavAndItsManualPageWhereTheyBelong) {
   EXPECT_EQ(access(binary.c_str(), X_OK), 0);
   EXPECT_EQ(read_file(page), read_file(kManualPage));
 
-  const Outcome version = run({.argv = {binary.string(), "--version"}}, scratch_);
-  EXPECT_EQ(version.status, 0);
+  const Outcome version = tool(binary, {"--version"});
+  EXPECT_EQ(version.exit_code(), 0);
   EXPECT_EQ(version.out, std::string("gcnav ") + GCNAV_PROJECT_VERSION + "\n");
-  const Outcome example =
-      run({.argv = {binary.string(), (kExamplesDir / "oresund.txt").string()}}, scratch_);
-  EXPECT_EQ(example.status, 0);
+  const Outcome example = tool(binary, {(kExamplesDir / "oresund.txt").string()});
+  EXPECT_EQ(example.exit_code(), 0);
   EXPECT_EQ(example.out, read_file(kExamplesDir / "oresund.report"));
 
   // man finds the page under the prefix's manual tree by name.
   if (!have_man()) GTEST_SKIP() << "man is not installed (Debian: man-db)";
   const Outcome shown = man({"-M", (prefix / "share" / "man").string(), "gcnav"});
-  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.exit_code(), 0) << shown.err;
   EXPECT_EQ(shown.out.rfind("GCNAV(1)", 0), 0u);
 }
 
@@ -337,7 +283,7 @@ TEST_F(DocsTest, ExampleReportsAreCurrent) {
     report.replace_extension(".report");
     ASSERT_TRUE(fs::exists(report)) << report;
     const Outcome result = gcnav({problem.string()});
-    EXPECT_EQ(result.status, 0) << problem;
+    EXPECT_EQ(result.exit_code(), 0) << problem;
     EXPECT_EQ(result.err, "") << problem;
     EXPECT_TRUE(result.out == read_file(report))
         << report << " is stale: run gcnav " << problem << " " << report;
@@ -380,7 +326,7 @@ TEST_F(DocsTest, ExampleFilesHoldWholeProblemsWithTheirSpareLines) {
     const std::string echoed = read_file(report.replace_extension(".report"));
     std::size_t departures = 0;
     for (const std::string& line : lines_of(echoed)) {
-      departures += line.rfind("Departure from:", 0) == 0;
+      departures += line.rfind(gcnav_test::kDepartureLabel, 0) == 0;
     }
     EXPECT_EQ(departures, problems) << file;
   }
@@ -397,21 +343,31 @@ TEST_F(DocsTest, DocumentedReportLinesComeFromTheExamples) {
       real_lines.insert(words_of(line));
     }
   }
-  const auto is_report_line = [](const std::string& words) {
+  // Every label, as words followed by the first number; a waypoint line
+  // starts with its parenthesis and the kilometres.
+  std::vector<std::string> starts = {"( "};
+  for (const std::string& label :
+       {gcnav_test::kDepartureLabel, gcnav_test::kArrivalLabel,
+        gcnav_test::kDistanceLabel, gcnav_test::kDepartureHeadingLabel,
+        gcnav_test::kArrivalHeadingLabel, gcnav_test::kArrivalLatitudeLabel,
+        gcnav_test::kArrivalLongitudeLabel}) {
+    starts.push_back(words_of(label) + " ");
+  }
+  const auto is_report_line = [&](const std::string& words) {
     const bool numbers = words.find("\u00B0") != std::string::npos ||
-                         (words.rfind("Distance ", 0) == 0 && words.size() > 9 &&
-                          words[9] >= '0' && words[9] <= '9');
-    for (const char* start :
-         {"Departure from:", "Arrival at", "Distance ", "Heading of ", "( "}) {
+                         (words.rfind(gcnav_test::kDistanceLabel, 0) == 0 &&
+                          words.size() > gcnav_test::kDistanceLabel.size() &&
+                          std::isdigit(static_cast<unsigned char>(
+                              words[gcnav_test::kDistanceLabel.size()])));
+    for (const std::string& start : starts) {
       if (numbers && words.rfind(start, 0) == 0) return true;
     }
     return false;
   };
 
-  const Outcome manual = run({.argv = {GCNAV_GROFF, "-man", "-Tutf8", "-P-c", "-P-b",
-                                       "-P-u", "-rHY=0", kManualPage.string()}},
-                             scratch_);
-  ASSERT_EQ(manual.status, 0);
+  const Outcome manual = tool(GCNAV_GROFF, {"-man", "-Tutf8", "-P-c", "-P-b", "-P-u",
+                                            "-rHY=0", kManualPage.string()});
+  ASSERT_EQ(manual.exit_code(), 0);
   const std::pair<std::string, std::string> documents[] = {
       {"README.md", read_file(kSourceDir / "README.md")}, {"docs/gcnav.1", manual.out}};
   for (const auto& [name, text] : documents) {

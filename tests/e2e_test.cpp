@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "report_lines.h"
 #include "run_gcnav.h"
 
 namespace {
@@ -30,6 +31,18 @@ using gcnav_test::TempDir;
 using gcnav_test::write_file;
 
 using gcnav_test::kFixtures;
+
+using gcnav_test::arrival_heading_line;
+using gcnav_test::arrival_latitude_line;
+using gcnav_test::arrival_line;
+using gcnav_test::arrival_longitude_line;
+using gcnav_test::departure_heading_line;
+using gcnav_test::departure_line;
+using gcnav_test::distance_line;
+using gcnav_test::heading_field;
+using gcnav_test::position_field;
+using gcnav_test::waypoint_line;
+using gcnav_test::waypoint_line_start;
 
 std::string input_of(const std::string& name) {
   return read_file(kFixtures / (name + ".txt"));
@@ -64,8 +77,7 @@ int count_lines(const std::string& text) {
 
 // ---------------------------------------------------------------------------
 // Fixtures, each run four ways: named on the command line with an output
-// file, through a pipe, with CR LF line ends, and in a locale whose decimal
-// point is a comma.
+// file, and piped three ways (below).
 
 struct Fixture {
   const char* name;
@@ -73,10 +85,10 @@ struct Fixture {
   // running double sum of the steps falls below the distance in its last
   // bits, which the report leaves open. Empty when the table has no such
   // line to decide.
-  const char* optional_last_line;
+  std::string optional_last_line;
 };
 
-const Fixture kFixtureCases[] = {
+const std::vector<Fixture> kFixtureCases = {
     // 0N 0E to 0N 0 35E: 35 nm = 64.820 km = 40.286 miles, heading 90 (E)
     // at both ends; lines at 10, 20, 30 nm: 18.52, 37.04, 55.56 km shown as
     // 19, 37, 56; 10/35, 20/35, 30/35 = 28.6, 57.1, 85.7 %; longitudes 0 10,
@@ -94,9 +106,8 @@ const Fixture kFixtureCases[] = {
     // as 1, 2, 3, 4; 20, 40, 60, 80 %. A fifth line at 3 nm (5.556 km, 0 03E)
     // only if the sum of five steps comes out below the distance.
     {"table_3nm_fifths",
-     "(    6 km 100.0%) Now at    0\xF8 0' 0\" N    0\xF8 3' 0\" E, Heading   90\xF8 0' "
-     "0\" "
-     "(E)\n"},
+     waypoint_line(6, 1000, position_field(0, 0, 0, 'N'), position_field(0, 3, 0, 'E'),
+                   heading_field(90, 0, 0, "E"))},
     // 0N 45E twice: on the equator the sine of the colatitude is 1 and the
     // square of its cosine (about 4e-33) vanishes beside it, so the
     // spherical law gives cos c = 1 and the distance is exactly 0: no table
@@ -152,21 +163,20 @@ const Fixture kFixtureCases[] = {
 
 void PrintTo(const Fixture& fixture, std::ostream* os) { *os << fixture.name; }
 
-class FixtureReport : public testing::TestWithParam<Fixture> {
- protected:
-  // The report matches the fixture, with or without its optional last line.
-  static testing::AssertionResult report_matches(const std::string& actual) {
-    const Fixture& fixture = GetParam();
-    const std::string expected = expected_of(fixture.name);
-    if (actual == expected) return testing::AssertionSuccess();
-    const std::string optional = fixture.optional_last_line;
-    if (!optional.empty() && actual == expected + optional)
-      return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "expected:\n"
-                                       << expected << "\nactual:\n"
-                                       << actual;
-  }
-};
+// The report matches the fixture, with or without its optional last line.
+testing::AssertionResult report_matches(const Fixture& fixture,
+                                        const std::string& actual) {
+  const std::string expected = expected_of(fixture.name);
+  if (actual == expected) return testing::AssertionSuccess();
+  const std::string optional = fixture.optional_last_line;
+  if (!optional.empty() && actual == expected + optional)
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "expected:\n"
+                                     << expected << "\nactual:\n"
+                                     << actual;
+}
+
+class FixtureReport : public testing::TestWithParam<Fixture> {};
 
 TEST_P(FixtureReport, FileArgumentsGiveExpectedReportInOutputFile) {
   TempDir dir;
@@ -176,35 +186,7 @@ TEST_P(FixtureReport, FileArgumentsGiveExpectedReportInOutputFile) {
   EXPECT_EQ(run.exit_code(), 0);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(report_matches(read_file(dir / "report.txt")));
-}
-
-TEST_P(FixtureReport, PipeGivesExpectedReport) {
-  const RunResult run = run_gcnav({.input = input_of(GetParam().name)});
-  EXPECT_EQ(run.exit_code(), 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(report_matches(run.out));
-}
-
-// Regression: CR LF files once spilled every value into the next line and
-// ended the run at the stray LF after the pause.
-TEST_P(FixtureReport, CrLfLineEndsGiveSameReport) {
-  const RunResult run = run_gcnav({.input = with_crlf(input_of(GetParam().name))});
-  EXPECT_EQ(run.exit_code(), 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(report_matches(run.out));
-}
-
-// Regression guard: a distance such as 30.5 must not read as 30 where the
-// user's locale writes decimal commas, and nothing printed may take a comma.
-TEST_P(FixtureReport, CommaDecimalLocaleGivesSameReport) {
-  const std::vector<std::string> locale = gcnav_test::comma_locale_environment();
-  if (locale.empty()) GTEST_SKIP() << "no locale with a decimal comma could be made";
-  const RunResult run =
-      run_gcnav({.input = input_of(GetParam().name), .environment = locale});
-  EXPECT_EQ(run.exit_code(), 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(report_matches(run.out));
+  EXPECT_TRUE(report_matches(GetParam(), read_file(dir / "report.txt")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureReport, testing::ValuesIn(kFixtureCases),
@@ -212,14 +194,53 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureReport, testing::ValuesIn(kFixtureCase
                            return std::string(info.param.name);
                          });
 
+// The same fixtures through a pipe, as they are, with CR LF line ends, and in
+// a locale whose decimal point is a comma.
+struct PipedWay {
+  const char* name;
+  bool crlf;
+  bool comma_locale;
+};
+
+// CR LF regression: such files once spilled every value into the next line
+// and ended the run at the stray LF after the pause. Comma regression guard:
+// a distance such as 30.5 must not read as 30 where the user's locale writes
+// decimal commas, and nothing printed may take a comma.
+const PipedWay kPipedWays[] = {
+    {"Pipe", false, false},
+    {"CrLfLineEnds", true, false},
+    {"CommaDecimalLocale", false, true},
+};
+
+class PipedFixtureReport : public testing::TestWithParam<std::tuple<Fixture, PipedWay>> {
+};
+
+TEST_P(PipedFixtureReport, GivesExpectedReport) {
+  const auto& [fixture, way] = GetParam();
+  std::vector<std::string> environment;
+  if (way.comma_locale) {
+    environment = gcnav_test::comma_locale_environment();
+    if (environment.empty())
+      GTEST_SKIP() << "no locale with a decimal comma could be made";
+  }
+  const std::string input = input_of(fixture.name);
+  const RunResult run = run_gcnav(
+      {.input = way.crlf ? with_crlf(input) : input, .environment = environment});
+  EXPECT_EQ(run.exit_code(), 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(report_matches(fixture, run.out));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, PipedFixtureReport,
+    testing::Combine(testing::ValuesIn(kFixtureCases), testing::ValuesIn(kPipedWays)),
+    [](const testing::TestParamInfo<std::tuple<Fixture, PipedWay>>& info) {
+      return std::string(std::get<0>(info.param).name) + "_" +
+             std::get<1>(info.param).name;
+    });
+
 // ---------------------------------------------------------------------------
 // The track over the North Pole, 45N 0E to 45N 180W.
-
-std::string percent_of_tenths(int tenths) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%2d.%d", tenths / 10, tenths % 10);
-  return text;
-}
 
 // Line k of the table stands 10k nm from the departure. The whole track is
 // 5400 nm: 2700 nm (45 degrees) up the meridian 0 to the pole, reached at
@@ -231,26 +252,28 @@ std::string pole_line_start(int k) {
   const int km = (1852 * k + 50) / 100;
   const int tenths = (100 * k + 27) / 54;
   const int minutes_of_latitude = k <= 270 ? 45 * 60 + 10 * k : 135 * 60 - 10 * k;
-  char text[96];
-  std::snprintf(text, sizeof text, "(%5d km %s%%) Now at %4d\xF8%2d' 0\" N ", km,
-                percent_of_tenths(tenths).c_str(), minutes_of_latitude / 60,
-                minutes_of_latitude % 60);
-  return text;
+  return waypoint_line_start(km, tenths) +
+         position_field(minutes_of_latitude / 60, minutes_of_latitude % 60, 0, 'N') + " ";
 }
+
+// Distance 90 degrees of arc: 5400 nm, 10000.800 km, 10000.8 / 1.609 =
+// 6215.538 miles.
+const std::string kPoleToPoleDistance = distance_line(5400000, 10000800, 6215538);
 
 TEST(TrackOverPole, HeaderAndEveryTableLineFollowTheMeridians) {
   const RunResult run = run_gcnav({.input = input_of("track_over_pole_45n")});
   ASSERT_EQ(run.exit_code(), 0);
   const std::vector<std::string> lines = lines_of(run.out);
   ASSERT_GE(lines.size(), 5U);
-  // Distance 90 degrees of arc: 5400 nm, 10000.800 km, 6215.538 miles. The
-  // difference of longitude is -pi, whose sine is a tiny negative number: the
+  // The difference of longitude is -pi, whose sine is a tiny negative number: the
   // departure angle 0 is reflected to 360 (N); the arrival heading is 180 (S).
-  EXPECT_EQ(lines[0], "Departure from:\t  45\xF8 0' 0\" N    0\xF8 0' 0\" E\n");
-  EXPECT_EQ(lines[1], "Arrival at:\t  45\xF8 0' 0\" N  180\xF8 0' 0\" W\n");
-  EXPECT_EQ(lines[2], "Distance 5400.000 naut. miles, 10000.800 km, 6215.538 miles\n");
-  EXPECT_EQ(lines[3], "Heading of departure  360\xF8 0' 0\" (N)\n");
-  EXPECT_EQ(lines[4], "Heading of arrival    180\xF8 0' 0\" (S)\n");
+  EXPECT_EQ(lines[0],
+            departure_line(position_field(45, 0, 0, 'N'), position_field(0, 0, 0, 'E')));
+  EXPECT_EQ(lines[1],
+            arrival_line(position_field(45, 0, 0, 'N'), position_field(180, 0, 0, 'W')));
+  EXPECT_EQ(lines[2], kPoleToPoleDistance);
+  EXPECT_EQ(lines[3], departure_heading_line(heading_field(360, 0, 0, "N")));
+  EXPECT_EQ(lines[4], arrival_heading_line(heading_field(180, 0, 0, "S")));
 
   // 539 lines at 10 ... 5390 nm, and a 540th at 5400 nm (100.0 %) only if
   // the running sum of 540 steps falls below the distance in its last bits.
@@ -268,11 +291,15 @@ TEST(TrackOverPole, HeaderAndEveryTableLineFollowTheMeridians) {
       // Northbound on meridian 0. The heading is 0 or its reflection 360,
       // as the sign of a difference of longitude of a few 1e-8 rad falls.
       const std::string rest = line.substr(start.size());
-      EXPECT_TRUE(rest == "   0\xF8 0' 0\" E, Heading    0\xF8 0' 0\" (N)\n" ||
-                  rest == "   0\xF8 0' 0\" E, Heading  360\xF8 0' 0\" (N)\n")
+      const std::string meridian =
+          position_field(0, 0, 0, 'E') + gcnav_test::kWaypointHeadingLabel;
+      EXPECT_TRUE(rest == meridian + heading_field(0, 0, 0, "N") + "\n" ||
+                  rest == meridian + heading_field(360, 0, 0, "N") + "\n")
           << "line " << k << ": " << line;
     } else {
-      EXPECT_EQ(line, start + " 180\xF8 0' 0\" W, Heading  180\xF8 0' 0\" (S)\n")
+      EXPECT_EQ(line, start + position_field(180, 0, 0, 'W') +
+                          gcnav_test::kWaypointHeadingLabel +
+                          heading_field(180, 0, 0, "S") + "\n")
           << "line " << k;
     }
   }
@@ -285,10 +312,11 @@ TEST(TrackOverPole, ArrivalGivenAs180EastLeavesDepartureHeadingUnreflected) {
   ASSERT_EQ(run.exit_code(), 0);
   const std::vector<std::string> lines = lines_of(run.out);
   ASSERT_GE(lines.size(), 5U);
-  EXPECT_EQ(lines[1], "Arrival at:\t  45\xF8 0' 0\" N  180\xF8 0' 0\" E\n");
-  EXPECT_EQ(lines[2], "Distance 5400.000 naut. miles, 10000.800 km, 6215.538 miles\n");
-  EXPECT_EQ(lines[3], "Heading of departure    0\xF8 0' 0\" (N)\n");
-  EXPECT_EQ(lines[4], "Heading of arrival    180\xF8 0' 0\" (S)\n");
+  EXPECT_EQ(lines[1],
+            arrival_line(position_field(45, 0, 0, 'N'), position_field(180, 0, 0, 'E')));
+  EXPECT_EQ(lines[2], kPoleToPoleDistance);
+  EXPECT_EQ(lines[3], departure_heading_line(heading_field(0, 0, 0, "N")));
+  EXPECT_EQ(lines[4], arrival_heading_line(heading_field(180, 0, 0, "S")));
 }
 
 // ---------------------------------------------------------------------------
@@ -359,43 +387,44 @@ TEST(Arguments, OutputFileIsEmptiedEvenWhenNoProblemIsRead) {
 // ---------------------------------------------------------------------------
 // How a run ends.
 
-TEST(EndOfRun, EmptyInputReportsNothing) {
-  const RunResult run = run_gcnav({.input = ""});
-  EXPECT_EQ(run.exit_code(), 0);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "");
+// Piped inputs that each end well (status 0, nothing on standard error) with
+// the report given.
+struct InputAndReport {
+  const char* what;
+  std::string input;
+  std::string expected;
+};
+
+void expect_reports(const std::vector<InputAndReport>& cases) {
+  for (const InputAndReport& c : cases) {
+    const RunResult run = run_gcnav({.input = c.input});
+    EXPECT_EQ(run.exit_code(), 0) << c.what;
+    EXPECT_EQ(run.err, "") << c.what;
+    EXPECT_EQ(run.out, c.expected) << c.what;
+  }
 }
 
-TEST(EndOfRun, EmptyFirstLineEndsRunBeforeLaterProblems) {
-  const RunResult run = run_gcnav({.input = "\n" + input_of("cross_180_direct")});
-  EXPECT_EQ(run.exit_code(), 0);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "");
-}
-
-TEST(EndOfRun, EmptyLatitudeLineBetweenProblemsEndsRun) {
-  const RunResult run = run_gcnav(
-      {.input = input_of("cross_180_direct") + "\n" + input_of("direct_over_pole")});
-  EXPECT_EQ(run.exit_code(), 0);
-  EXPECT_EQ(run.out, expected_of("cross_180_direct"));
+// Inputs that end the run of their own accord, with what was reported.
+TEST(EndOfRun, EmptyInputOrEmptyLatitudeLineEndsRun) {
+  expect_reports({
+      {"empty input reports nothing", "", ""},
+      {"an empty first line ends the run before later problems",
+       "\n" + input_of("cross_180_direct"), ""},
+      {"an empty latitude line between problems ends the run",
+       input_of("cross_180_direct") + "\n" + input_of("direct_over_pole"),
+       expected_of("cross_180_direct")},
+  });
 }
 
 TEST(EndOfRun, LastLineWithoutNewlineIsAnOrdinaryLine) {
-  const struct {
-    std::string input;
-    std::string expected;
-  } cases[] = {
-      {"0\n179.50\n90\n30", expected_of("cross_180_direct")},
+  expect_reports({
+      {"direct problem", "0\n179.50\n90\n30", expected_of("cross_180_direct")},
       // The input ends at the pause: the table is still written.
-      {"0\n0\n\n0\n0.35", expected_of("equator_east")},
-      {"0\n0\n\n0\n0.35\n", expected_of("equator_east")},
-  };
-  for (const auto& c : cases) {
-    const RunResult run = run_gcnav({.input = c.input});
-    EXPECT_EQ(run.exit_code(), 0) << c.input;
-    EXPECT_EQ(run.err, "") << c.input;
-    EXPECT_EQ(run.out, c.expected) << c.input;
-  }
+      {"inverse problem, no newline after its last line", "0\n0\n\n0\n0.35",
+       expected_of("equator_east")},
+      {"inverse problem ending at the pause", "0\n0\n\n0\n0.35\n",
+       expected_of("equator_east")},
+  });
 }
 
 // Regression: a problem cut short by the end of the input was completed from
@@ -421,122 +450,109 @@ TEST(EndOfRun, InputEndingInsideProblemIsReportedNotCompleted) {
 // ---------------------------------------------------------------------------
 // Line ends and line lengths.
 
-TEST(LineEnds, LoneCarriageReturnIsAnOrdinaryCharacter) {
-  // "10\r30" is 10 degrees 30 minutes: the CR separates like any non-digit.
-  const RunResult run = run_gcnav({.input = "10\r30\n0\n0\n60\n"});
-  EXPECT_EQ(run.exit_code(), 0);
-  EXPECT_EQ(run.out,
-            "Departure from:\t  10\xF8"
-            "30' 0\" N    0\xF8 0' 0\" E\n"
-            "Heading of departure    0\xF8 0' 0\" (N)\n"
-            "Arrival at latitude    11\xF8"
-            "30' 0\" N\n"
-            "Arrival at longitude    0\xF8 0' 0\" E\n");
-}
+// A direct problem whose value lines are odd, with the report it gives.
+struct OddLines {
+  const char* what;
+  std::string input;
+  std::string departure_latitude, departure_longitude, heading;  // as echoed
+  std::string arrival_latitude, arrival_longitude;
+};
 
-// Regression: an 11-character value line spilled its newline into the next
-// value, so a trailing blank turned a direct problem into an inverse one.
-TEST(LineEnds, OverLongValueLineStaysOneValue) {
-  const RunResult run = run_gcnav({.input = "0\n-010.30.00  \n90\n60\n"});
-  EXPECT_EQ(run.exit_code(), 0);
-  // 60 nm east of 10 30 W along the equator is 9 30 W.
-  EXPECT_EQ(run.out,
-            "Departure from:\t   0\xF8 0' 0\" N   10\xF8"
-            "30' 0\" W\n"
-            "Heading of departure   90\xF8 0' 0\" (E)\n"
-            "Arrival at latitude     0\xF8 0' 0\" N\n"
-            "Arrival at longitude    9\xF8"
-            "30' 0\" W\n");
-}
-
-TEST(LineEnds, ValueIsTheFirst80CharactersExactly) {
+TEST(LineEnds, OddValueLinesStayOneValueEach) {
   const std::string blanks77(77, ' ');
-  const struct {
-    std::string latitude_line;
-    std::string departure;  // latitude as echoed
-    std::string arrival;    // one degree (60 nm) north of it
-  } cases[] = {
-      // Characters 79 and 80 are "12": 12 degrees (79 kept would give 1,
-      // 81 kept would give 123).
-      {blanks77 + " 1234", "  12\xF8 0' 0\" N", "  13\xF8 0' 0\" N"},
+  const std::string equator = position_field(0, 0, 0, 'N');
+  const std::string greenwich = position_field(0, 0, 0, 'E');
+  const std::string north = heading_field(0, 0, 0, "N");
+  const std::string east = heading_field(90, 0, 0, "E");
+  const OddLines cases[] = {
+      // "10\r30" is 10 degrees 30 minutes: the CR separates like any non-digit.
+      {"lone CR", "10\r30\n0\n0\n60\n", position_field(10, 30, 0, 'N'), greenwich, north,
+       position_field(11, 30, 0, 'N'), greenwich},
+      // Regression: an 11-character value line spilled its newline into the
+      // next value, so a trailing blank turned a direct problem into an
+      // inverse one. 60 nm east of 10 30 W along the equator is 9 30 W.
+      {"over-long value line", "0\n-010.30.00  \n90\n60\n", equator,
+       position_field(10, 30, 0, 'W'), east, equator, position_field(9, 30, 0, 'W')},
+      // Characters 79 and 80 are "12": 12 degrees (79 kept would give 1, 81
+      // kept would give 123); 60 nm north is one degree more.
+      {"80 characters kept", blanks77 + " 1234\n0\n0\n60\n",
+       position_field(12, 0, 0, 'N'), greenwich, north, position_field(13, 0, 0, 'N'),
+       greenwich},
       // The letter as the 80th character makes the latitude south ...
-      {blanks77 + " 5S", "   5\xF8 0' 0\" S", "   4\xF8 0' 0\" S"},
+      {"letter as 80th character", blanks77 + " 5S\n0\n0\n60\n",
+       position_field(5, 0, 0, 'S'), greenwich, north, position_field(4, 0, 0, 'S'),
+       greenwich},
       // ... and as the 81st it is not looked at.
-      {blanks77 + "  5S", "   5\xF8 0' 0\" N", "   6\xF8 0' 0\" N"},
+      {"letter as 81st character", blanks77 + "  5S\n0\n0\n60\n",
+       position_field(5, 0, 0, 'N'), greenwich, north, position_field(6, 0, 0, 'N'),
+       greenwich},
+      // 5 30 then four million blanks and a W far beyond the kept characters:
+      // 5 30 E, and the heading and distance lines after it are read as such.
+      {"very long line", "0\n5.30" + std::string(4'000'000, ' ') + "W\n90\n30\n", equator,
+       position_field(5, 30, 0, 'E'), east, equator, position_field(6, 0, 0, 'E')},
   };
-  for (const auto& c : cases) {
-    const RunResult run = run_gcnav({.input = c.latitude_line + "\n0\n0\n60\n"});
-    EXPECT_EQ(run.exit_code(), 0);
-    EXPECT_EQ(run.out, "Departure from:\t" + c.departure +
-                           "    0\xF8 0' 0\" E\n"
-                           "Heading of departure    0\xF8 0' 0\" (N)\n"
-                           "Arrival at latitude  " +
-                           c.arrival +
-                           "\n"
-                           "Arrival at longitude    0\xF8 0' 0\" E\n")
-        << c.latitude_line;
+  for (const OddLines& c : cases) {
+    const RunResult run = run_gcnav({.input = c.input});
+    EXPECT_EQ(run.exit_code(), 0) << c.what;
+    EXPECT_EQ(run.out, departure_line(c.departure_latitude, c.departure_longitude) +
+                           departure_heading_line(c.heading) +
+                           arrival_latitude_line(c.arrival_latitude) +
+                           arrival_longitude_line(c.arrival_longitude))
+        << c.what;
   }
-}
-
-TEST(LineEnds, VeryLongLineIsOneValueAndDoesNotSpill) {
-  // 5 30 then four million blanks and a W far beyond the kept characters:
-  // 5 30 E, and the heading and distance lines after it are read as such.
-  const std::string longitude = "5.30" + std::string(4'000'000, ' ') + "W";
-  const RunResult run = run_gcnav({.input = "0\n" + longitude + "\n90\n30\n"});
-  EXPECT_EQ(run.exit_code(), 0);
-  EXPECT_EQ(run.out,
-            "Departure from:\t   0\xF8 0' 0\" N    5\xF8"
-            "30' 0\" E\n"
-            "Heading of departure   90\xF8 0' 0\" (E)\n"
-            "Arrival at latitude     0\xF8 0' 0\" N\n"
-            "Arrival at longitude    6\xF8 0' 0\" E\n");
 }
 
 // ---------------------------------------------------------------------------
 // The pause before a waypoint table, in a file.
 
-TEST(Pause, SpareLineHoldingACharacterEndsRunAfterTable) {
-  // The pause takes the "x"; its newline is then an empty latitude line.
-  const RunResult run =
-      run_gcnav({.input = "0\n0\n\n0\n0.35\nx\n" + input_of("cross_180_direct")});
-  EXPECT_EQ(run.exit_code(), 0);
-  EXPECT_EQ(run.out, expected_of("equator_east"));
-}
-
-TEST(Pause, WithoutSpareLineThePauseTakesFirstCharacterOfNextProblem) {
-  // "80" loses its 8: the next problem starts at 0N 10E, and 1200 nm north
-  // of the equator is 20N.
-  const RunResult run =
-      run_gcnav({.input = "0\n0\n\n0\n0.35\n" + input_of("direct_over_pole")});
-  EXPECT_EQ(run.exit_code(), 0);
-  EXPECT_EQ(run.out, expected_of("equator_east") +
-                         "Departure from:\t   0\xF8 0' 0\" N   10\xF8 0' 0\" E\n"
-                         "Heading of departure    0\xF8 0' 0\" (N)\n"
-                         "Arrival at latitude    20\xF8 0' 0\" N\n"
-                         "Arrival at longitude   10\xF8 0' 0\" E\n");
+TEST(Pause, TakesOneCharacterOfWhatFollows) {
+  expect_reports({
+      // The pause takes the "x"; its newline is then an empty latitude line.
+      {"a spare line holding a character ends the run after the table",
+       "0\n0\n\n0\n0.35\nx\n" + input_of("cross_180_direct"),
+       expected_of("equator_east")},
+      // Without a spare line "80" loses its 8: the next problem starts at 0N
+      // 10E, and 1200 nm north of the equator is 20N.
+      {"without a spare line the pause takes the next problem's first character",
+       "0\n0\n\n0\n0.35\n" + input_of("direct_over_pole"),
+       expected_of("equator_east") +
+           departure_line(position_field(0, 0, 0, 'N'), position_field(10, 0, 0, 'E')) +
+           departure_heading_line(heading_field(0, 0, 0, "N")) +
+           arrival_latitude_line(position_field(20, 0, 0, 'N')) +
+           arrival_longitude_line(position_field(10, 0, 0, 'E'))},
+  });
 }
 
 // ---------------------------------------------------------------------------
 // Output that cannot be written.
 
-TEST(OutputFailure, FullDeviceIsReportedWithStatus1) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+// An output file on a full device and a closed standard output: one line
+// of message and status 1.
+TEST(OutputFailure, UnwritableOutputIsReportedWithStatus1) {
   TempDir dir;
   write_file(dir / "problems.txt", input_of("several_problems_spare_lines"));
-  const RunResult run =
-      run_gcnav({.args = {(dir / "problems.txt").string(), "/dev/full"}});
-  EXPECT_EQ(run.exit_code(), 1);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(count_lines(run.err), 1) << run.err;
-  EXPECT_EQ(run.err.rfind("gcnav: ", 0), 0U) << run.err;
-}
-
-TEST(OutputFailure, ClosedStandardOutputIsReportedWithStatus1) {
-  const RunResult run = run_gcnav(
-      {.input = input_of("several_problems_spare_lines"), .stdout_to = StdoutTo::closed});
-  EXPECT_EQ(run.exit_code(), 1);
-  EXPECT_EQ(count_lines(run.err), 1) << run.err;
-  EXPECT_EQ(run.err.rfind("gcnav: ", 0), 0U) << run.err;
+  const struct {
+    const char* what;
+    bool needs_full_device;
+    RunOptions options;
+  } cases[] = {
+      {"full device", true, {.args = {(dir / "problems.txt").string(), "/dev/full"}}},
+      {"closed standard output",
+       false,
+       {.input = input_of("several_problems_spare_lines"),
+        .stdout_to = StdoutTo::closed}},
+  };
+  for (const auto& c : cases) {
+    if (c.needs_full_device && !std::filesystem::exists("/dev/full")) {
+      ADD_FAILURE() << "no /dev/full";  // every Linux has one
+      continue;
+    }
+    const RunResult run = run_gcnav(c.options);
+    EXPECT_EQ(run.exit_code(), 1) << c.what;
+    EXPECT_EQ(run.out, "") << c.what;
+    EXPECT_EQ(count_lines(run.err), 1) << c.what << run.err;
+    EXPECT_EQ(run.err.rfind("gcnav: ", 0), 0U) << c.what << run.err;
+  }
 }
 
 TEST(OutputFailure, PipeWhoseReaderIsGoneEndsRunBySigpipe) {

@@ -6,94 +6,25 @@
 // line on standard error), and write only lines of its report: each problem
 // answered by the echo and result lines of its kind, every line in the format
 // it is printed with, every number in its range.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <ostream>
 #include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "report_lines.h"
 #include "run_gcnav.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-constexpr int kWatchdogSeconds = 20;
 constexpr char kCutShortMessage[] = "gcnav: the input ended in the middle of a problem\n";
 
 // ---------------------------------------------------------------------------
-// The line forms of the report, as regular expressions.
-
-const std::string kDegree = "\xF8";  // the degree sign, code page 437
-
-// Digits of a whole number of `count` digits: no leading zero but for 0.
-std::string digits(int count, bool negative) {
-  if (count == 1) return negative ? "[1-9]" : "\\d";
-  return "[1-9]\\d{" + std::to_string(count - 1) + "}";
-}
-
-std::string spaces(int count) { return std::string(count > 0 ? count : 0, ' '); }
-
-// "%<width>d" of an integer of at most five digits (16-bit parts), optionally
-// negative.
-std::string int_field(int width, bool signed_value) {
-  std::string alternatives;
-  for (int count = 1; count <= 5; ++count) {
-    for (const bool negative : {false, true}) {
-      if (negative && !signed_value) continue;
-      const int length = count + (negative ? 1 : 0);
-      if (!alternatives.empty()) alternatives += '|';
-      alternatives +=
-          spaces(width - length) + (negative ? "-" : "") + digits(count, negative);
-    }
-  }
-  return "(?:" + alternatives + ")";
-}
-
-// "%<width>.<precision>f" of a non-negative number below 100,000.
-std::string fixed_field(int width, int precision) {
-  const std::string fraction =
-      precision == 0 ? "" : "\\.\\d{" + std::to_string(precision) + "}";
-  std::string alternatives;
-  for (int count = 1; count <= 5; ++count) {
-    const int length = count + (precision == 0 ? 0 : precision + 1);
-    if (!alternatives.empty()) alternatives += '|';
-    alternatives += spaces(width - length) + digits(count, false) + fraction;
-  }
-  return "(?:" + alternatives + ")";
-}
-
-// "%2d" of minutes or seconds, 0 to 59.
-const std::string kSixtieths = "(?: \\d|[1-5]\\d)";
-const std::string kMinutesSeconds = kSixtieths + "'" + kSixtieths + "\"";
-
-// Position notation "%4d\xF8%2d'%2d\" %c" of an entered angle (any size the
-// 16-bit degrees hold) and of a computed latitude (at most 90 degrees).
-std::string position(const std::string& letters) {
-  return int_field(4, false) + kDegree + kMinutesSeconds + " [" + letters + "]";
-}
-const std::string kComputedLatitude = "(?:(?:   \\d|  [1-8]\\d)" + kDegree +
-                                      kMinutesSeconds + "|  90" + kDegree +
-                                      " 0' 0\") [NS]";
-
-const std::string kCompassPoint =
-    "\\((?:N|NbE|NNE|NEbN|NE|NEbE|ENE|EbN|E|EbS|ESE|SEbE|SE|SEbS|SSE|SbE|S|SbW|"
-    "SSW|SWbS|SW|SWbW|WSW|WbS|W|WbN|WNW|NWbW|NW|NWbN|NNW|NbW)\\)";
-// Heading notation "%4d\xF8%2d'%2d\" (%s)" of an entered heading (signed, any
-// size) and of a solved one (0 to 360 degrees).
-const std::string kEnteredHeading =
-    int_field(4, true) + kDegree + kMinutesSeconds + " " + kCompassPoint;
-const std::string kSolvedHeading = "(?:(?:   \\d|  [1-9]\\d| [12]\\d\\d| 3[0-5]\\d)" +
-                                   kDegree + kMinutesSeconds + "| 360" + kDegree +
-                                   " 0' 0\") " + kCompassPoint;
+// The shape of a report.
 
 // Each form with the letter that stands for it in the shape of a report.
 struct LineForm {
@@ -102,20 +33,13 @@ struct LineForm {
 };
 
 const std::vector<LineForm>& line_forms() {
+  using namespace gcnav_test::line_pattern;
   // The waypoint line first: a long table has a thousand of them.
   static const std::vector<LineForm> forms = {
-      {'t',
-       std::regex("\\(" + fixed_field(5, 0) + " km (?: \\d|[1-9]\\d|100)\\.\\d%\\) " +
-                  "Now at " + kComputedLatitude + " " + position("EW") + ", Heading " +
-                  kSolvedHeading)},
-      {'d', std::regex("Departure from:\t" + position("NS") + " " + position("EW"))},
-      {'h', std::regex("Heading of departure " + kEnteredHeading)},
-      {'a', std::regex("Arrival at:\t" + position("NS") + " " + position("EW"))},
-      {'y', std::regex("Arrival at latitude  " + kComputedLatitude)},
-      {'x', std::regex("Arrival at longitude " + position("EW"))},
-      {'s', std::regex("Distance " + fixed_field(8, 3) + " naut\\. miles, " +
-                       fixed_field(8, 3) + " km, " + fixed_field(8, 3) + " miles")},
-      {'r', std::regex("Heading of arrival   " + kSolvedHeading)},
+      {'t', std::regex(kWaypoint)},         {'d', std::regex(kDeparture)},
+      {'h', std::regex(kDepartureHeading)}, {'a', std::regex(kArrival)},
+      {'y', std::regex(kArrivalLatitude)},  {'x', std::regex(kArrivalLongitude)},
+      {'s', std::regex(kDistance)},         {'r', std::regex(kArrivalHeading)},
   };
   return forms;
 }
@@ -157,7 +81,8 @@ std::string shape_pattern(const std::string& problems) {
              << "line " << number << " is of no form: \"" << line << "\"";
     }
     // The heading of departure after a distance is the inverse report's own.
-    static const std::regex solved_heading(kSolvedHeading + "$");
+    static const std::regex solved_heading(gcnav_test::line_pattern::kSolvedHeading +
+                                           "$");
     if (kind == 'h' && !kinds.empty() && kinds.back() == 's' &&
         !std::regex_search(line, solved_heading)) {
       return ::testing::AssertionFailure()
@@ -182,67 +107,29 @@ struct Run {
   std::string errors;
 };
 
-using gcnav_test::read_file;
-
+// Runs gcnav on the input as a batch run does: standard input from a file and
+// the report into another, in a directory of its own.
 class HostileRun {
  public:
-  HostileRun() {
-    char pattern[] = "/tmp/gcnav-hostile-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) directory_ = pattern;
-  }
-  ~HostileRun() {
-    for (const char* name : {"/input", "/report", "/errors"}) {
-      std::remove((directory_ + name).c_str());
-    }
-    rmdir(directory_.c_str());
-  }
-
   Run operator()(const std::string& input) const {
+    gcnav_test::write_file(directory_ / "input", input);
+    const gcnav_test::RunResult result =
+        gcnav_test::run_gcnav({.input_file = directory_ / "input",
+                               .stdout_to = gcnav_test::StdoutTo::file,
+                               .output_file = directory_ / "report"});
     Run run;
-    const std::string input_path = directory_ + "/input";
-    const std::string report_path = directory_ + "/report";
-    const std::string errors_path = directory_ + "/errors";
-    std::FILE* file = std::fopen(input_path.c_str(), "wb");
-    if (file == nullptr) return run;
-    std::fwrite(input.data(), 1, input.size(), file);
-    if (std::fclose(file) != 0) return run;
-
-    const pid_t child = fork();
-    if (child == 0) {
-      const int in = open(input_path.c_str(), O_RDONLY);
-      const int out = open(report_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || out < 0 || err < 0) _exit(126);
-      dup2(in, STDIN_FILENO);
-      dup2(out, STDOUT_FILENO);
-      dup2(err, STDERR_FILENO);
-      execl(GCNAV_BINARY, GCNAV_BINARY, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    if (child < 0) return run;
-
-    // Not a speed test: the watchdog only tells a hang from a slow machine.
-    int status = 0;
-    const timespec pause{0, 2000000};
-    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited) {
-      if (waited >= kWatchdogSeconds * 500) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        return run;
-      }
-      nanosleep(&pause, nullptr);
-    }
-    run.finished = true;
-    run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.report = read_file(report_path);
-    run.errors = read_file(errors_path);
+    run.finished = !result.timed_out;
+    run.exit_status =
+        result.signal_number() != 0 ? 128 + result.signal_number() : result.exit_code();
+    run.report = gcnav_test::read_file(directory_ / "report");
+    run.errors = result.err;
     return run;
   }
 
-  bool ready() const { return !directory_.empty(); }
+  bool ready() const { return !directory_.path().empty(); }
 
  private:
-  std::string directory_;
+  gcnav_test::TempDir directory_;
 };
 
 // Whether a run ended as expected: the exit status with its message, and a
@@ -251,7 +138,7 @@ class HostileRun {
                                       const std::string& problems) {
   if (!run.finished) {
     return ::testing::AssertionFailure()
-           << "gcnav did not end within " << kWatchdogSeconds << " s";
+           << "gcnav did not end within " << gcnav_test::kRunTimeoutMs << " ms";
   }
   if (run.exit_status != status) {
     return ::testing::AssertionFailure()

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <stdio.h>   // fmemopen, open_memstream
-#include <stdlib.h>  // mkdtemp, setenv, unsetenv
+#include <stdlib.h>  // setenv, unsetenv
 
 #include <array>
 #include <clocale>
@@ -15,6 +15,8 @@
 
 #include "notation.h"
 #include "prompts.h"
+#include "report_lines.h"
+#include "run_gcnav.h"
 
 namespace gcnav {
 namespace {
@@ -98,30 +100,21 @@ void expect_arc(double got, long double miles, const std::string& what) {
   expect_radians(got, miles / 60, what);
 }
 
-// The echo lines, built with the C formats of the echo and printf itself.
+// The echo lines, from their fields.
 std::string departure_line(int lat_d, int lat_m, int lat_s, char ns, int lon_d, int lon_m,
                            int lon_s, char ew) {
-  char line[128];
-  std::snprintf(line, sizeof line,
-                "Departure from:\t%4d\xF8%2d'%2d\" %c %4d\xF8%2d'%2d\" %c\n", lat_d,
-                lat_m, lat_s, ns, lon_d, lon_m, lon_s, ew);
-  return line;
+  return gcnav_test::departure_line(position_field(lat_d, lat_m, lat_s, ns),
+                                    position_field(lon_d, lon_m, lon_s, ew));
 }
 
 std::string arrival_line(int lat_d, int lat_m, int lat_s, char ns, int lon_d, int lon_m,
                          int lon_s, char ew) {
-  char line[128];
-  std::snprintf(line, sizeof line,
-                "Arrival at:\t%4d\xF8%2d'%2d\" %c %4d\xF8%2d'%2d\" %c\n", lat_d, lat_m,
-                lat_s, ns, lon_d, lon_m, lon_s, ew);
-  return line;
+  return gcnav_test::arrival_line(position_field(lat_d, lat_m, lat_s, ns),
+                                  position_field(lon_d, lon_m, lon_s, ew));
 }
 
 std::string heading_line(int d, int m, int s, const char* name) {
-  char line[128];
-  std::snprintf(line, sizeof line, "Heading of departure %4d\xF8%2d'%2d\" (%s)\n", d, m,
-                s, name);
-  return line;
+  return departure_heading_line(heading_field(d, m, s, name));
 }
 
 // ---------------------------------------------------------------------------
@@ -441,51 +434,32 @@ TEST(ReadProblem, DistanceLines) {
   }
 }
 
-// A locale whose decimal point is a comma, compiled into a private directory
-// (LOCPATH) so that the test needs no locale installed on the machine.
-class CommaLocale {
+// The test runner's comma locale, in force in this process while the object
+// lives.
+class CommaLocaleInForce {
  public:
-  CommaLocale() {
-    char pattern[] = "/tmp/gcnav_locale_XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
-    directory_ = pattern;
-    const std::string source = directory_ + "/comma.def";
-    std::FILE* definition = std::fopen(source.c_str(), "w");
-    if (definition == nullptr) return;
-    std::fputs(
-        "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\n"
-        "END LC_NUMERIC\n",
-        definition);
-    std::fclose(definition);
-    // -c: the other categories are left out on purpose.
-    const std::string command = "localedef -c -f ANSI_X3.4-1968 -i " + source + " " +
-                                directory_ + "/comma >/dev/null 2>&1";
-    if (std::system(command.c_str()) == -1) return;
-    setenv("LOCPATH", directory_.c_str(), 1);
-    active_ = std::setlocale(LC_ALL, "comma") != nullptr;
+  CommaLocaleInForce() {
+    const CommaLocale& locale = comma_locale();
+    if (locale.name.empty()) return;
+    if (!locale.locpath.empty()) setenv("LOCPATH", locale.locpath.c_str(), 1);
+    active_ = std::setlocale(LC_ALL, locale.name.c_str()) != nullptr;
   }
-  ~CommaLocale() {
+  ~CommaLocaleInForce() {
     std::setlocale(LC_ALL, "C");
     unsetenv("LOCPATH");
-    if (!directory_.empty()) {
-      const std::string command = "rm -rf " + directory_;
-      if (std::system(command.c_str()) != 0)
-        ADD_FAILURE() << "cannot remove " << directory_;
-    }
   }
-  CommaLocale(const CommaLocale&) = delete;
-  CommaLocale& operator=(const CommaLocale&) = delete;
+  CommaLocaleInForce(const CommaLocaleInForce&) = delete;
+  CommaLocaleInForce& operator=(const CommaLocaleInForce&) = delete;
 
   bool active() const { return active_; }
 
  private:
-  std::string directory_;
   bool active_ = false;
 };
 
 TEST(ReadProblem, DistanceIgnoresTheUserLocale) {
-  const CommaLocale locale;
-  if (!locale.active()) GTEST_SKIP() << "localedef cannot build a test locale here";
+  const CommaLocaleInForce locale;
+  if (!locale.active()) GTEST_SKIP() << "no locale with a decimal comma could be made";
   char printed[16];
   std::snprintf(printed, sizeof printed, "%.1f", 2.5);
   ASSERT_STREQ(printed, "2,5");  // the locale is in force

@@ -7,21 +7,17 @@
 // resident set size when gcnav exits. The few allocations of a run are made
 // once, by the runtime at start-up and by the input stream at its first read;
 // a problem, a line or a waypoint allocates nothing.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <utility>
 
+#include "report_lines.h"
 #include "run_gcnav.h"
 
 namespace {
@@ -71,19 +67,19 @@ struct RunResult {
 using gcnav_test::read_file;
 
 // Counts the echo lines that open a problem, reading the report in chunks.
-std::uint64_t count_departures(const std::string& path) {
-  static constexpr char kDeparture[] = "\nDeparture from:\t";
+std::uint64_t count_departures(const std::filesystem::path& path) {
+  const std::string key = "\n" + gcnav_test::kDepartureLabel;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return 0;
   std::uint64_t count = 0;
   std::string window = "\n";  // the report's first line follows no newline
   char chunk[1 << 16];
   std::size_t read_count = 0;
-  const std::size_t key_length = sizeof kDeparture - 1;
+  const std::size_t key_length = key.size();
   while ((read_count = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
     window.append(chunk, read_count);
-    for (std::size_t at = window.find(kDeparture); at != std::string::npos;
-         at = window.find(kDeparture, at + 1)) {
+    for (std::size_t at = window.find(key); at != std::string::npos;
+         at = window.find(key, at + 1)) {
       ++count;
     }
     // Keep a tail shorter than the key, so no match is counted twice.
@@ -96,7 +92,7 @@ std::uint64_t count_departures(const std::string& path) {
 // Problems of short tracks (under 10 nautical miles, so an inverse problem
 // has a table of five lines or fewer), alternating direct and inverse, every
 // inverse problem followed by the spare line that its pause takes.
-void write_batch(const std::string& path, int problems, bool long_lines) {
+void write_batch(const std::filesystem::path& path, int problems, bool long_lines) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr) << path;
   const std::string blanks(kLongLineBytes, ' ');
@@ -136,36 +132,23 @@ void write_batch(const std::string& path, int problems, bool long_lines) {
 
 // Runs gcnav on the batch with the counter loaded: standard input from the
 // batch file, standard output to a report file, as a batch run is used.
-RunResult run_counted(const std::string& directory, const std::string& input) {
+RunResult run_counted(const std::filesystem::path& directory,
+                      const std::filesystem::path& input) {
   RunResult result;
-  const std::string output = directory + "/report.txt";
-  const std::string errors = directory + "/errors.txt";
-  const std::string counts = directory + "/counts.txt";
-  std::remove(counts.c_str());
+  const std::filesystem::path output = directory / "report.txt";
+  const std::filesystem::path counts = directory / "counts.txt";
+  std::filesystem::remove(counts);
 
-  const std::string preload = std::string("LD_PRELOAD=") + kCounterLibrary;
-  const std::string counts_variable = "GCNAV_ALLOC_COUNTS=" + counts;
-  char* const environment[] = {const_cast<char*>(preload.c_str()),
-                               const_cast<char*>(counts_variable.c_str()),
-                               const_cast<char*>("LC_ALL=C"), nullptr};
-  char* const arguments[] = {const_cast<char*>(GCNAV_BINARY), nullptr};
-
-  const pid_t child = fork();
-  if (child == 0) {
-    const int in = open(input.c_str(), O_RDONLY);
-    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) _exit(126);
-    dup2(in, STDIN_FILENO);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    execve(GCNAV_BINARY, arguments, environment);
-    _exit(127);
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return result;
-  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.error_output = read_file(errors);
+  const gcnav_test::RunResult run =
+      gcnav_test::run_gcnav({.input_file = input,
+                             .environment = {std::string("LD_PRELOAD=") + kCounterLibrary,
+                                             "GCNAV_ALLOC_COUNTS=" + counts.string()},
+                             .stdout_to = gcnav_test::StdoutTo::file,
+                             .output_file = output});
+  if (run.timed_out) return result;
+  result.exit_status =
+      run.signal_number() != 0 ? 128 + run.signal_number() : run.exit_code();
+  result.error_output = run.err;
   result.problems_echoed = count_departures(output);
 
   AllocationReport& r = result.report;
@@ -179,16 +162,16 @@ RunResult run_counted(const std::string& directory, const std::string& input) {
                   &values[6]) == 7;
   r = AllocationReport{values[0], values[1], values[2], values[3],
                        values[4], values[5], values[6]};
-  std::remove(output.c_str());
+  std::filesystem::remove(output);
   return result;
 }
 
-void print_report(const char* name, int problems, const std::string& input,
+void print_report(const char* name, int problems, const std::filesystem::path& input,
                   const RunResult& run) {
   const AllocationReport& r = run.report;
-  struct stat input_status {};
-  stat(input.c_str(), &input_status);
-  std::cout << name << ": " << problems << " problems, " << input_status.st_size
+  std::error_code unknown;
+  std::cout << name << ": " << problems << " problems, "
+            << std::filesystem::file_size(input, unknown)
             << " bytes of input: " << r.allocations() << " allocations (malloc "
             << r.mallocs << ", calloc " << r.callocs << ", realloc " << r.reallocs
             << ", aligned " << r.aligned << "), " << r.frees << " frees, peak heap "
@@ -202,25 +185,15 @@ class FlatMemory : public testing::Test {
     GTEST_SKIP() << "gcnav is built with the sanitizers, whose allocator cannot be "
                     "counted from in front; the memory test runs in the plain build";
 #else
-    char pattern[] = "/tmp/gcnav-memory-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
+    ASSERT_FALSE(directory_.path().empty());
 #endif
   }
-  void TearDown() override {
-    if (directory_.empty()) return;
-    std::remove((directory_ + "/small.txt").c_str());
-    std::remove((directory_ + "/large.txt").c_str());
-    std::remove((directory_ + "/errors.txt").c_str());
-    std::remove((directory_ + "/counts.txt").c_str());
-    rmdir(directory_.c_str());
-  }
-  std::string directory_;
+  gcnav_test::TempDir directory_;
 };
 
 TEST_F(FlatMemory, LargeBatchTakesTheMemoryAndAllocationsOfASmallOne) {
-  const std::string small_input = directory_ + "/small.txt";
-  const std::string large_input = directory_ + "/large.txt";
+  const std::filesystem::path small_input = directory_ / "small.txt";
+  const std::filesystem::path large_input = directory_ / "large.txt";
   ASSERT_NO_FATAL_FAILURE(write_batch(small_input, kSmallBatch, false));
   ASSERT_NO_FATAL_FAILURE(write_batch(large_input, kLargeBatch, true));
 
@@ -228,7 +201,7 @@ TEST_F(FlatMemory, LargeBatchTakesTheMemoryAndAllocationsOfASmallOne) {
   RunResult large;
   for (int attempt = 0; attempt < kRunsPerBatch; ++attempt) {
     for (auto [input, best] : {std::pair{&small_input, &small}, {&large_input, &large}}) {
-      const RunResult run = run_counted(directory_, *input);
+      const RunResult run = run_counted(directory_.path(), *input);
       ASSERT_EQ(run.exit_status, 0) << run.error_output;
       EXPECT_EQ(run.error_output, "");
       ASSERT_TRUE(run.report_read) << "the counter library wrote no counts";

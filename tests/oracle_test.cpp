@@ -32,6 +32,7 @@
 #include "oracle_cases.h"
 #include "problem.h"
 #include "report.h"
+#include "report_lines.h"
 
 namespace {
 
@@ -127,15 +128,11 @@ double position_seconds(Cursor& in, char positive, char negative) {
   return letter == negative ? -magnitude : magnitude;
 }
 
-// The 32 points of the compass, clockwise from north, 11.25 degrees apart.
-constexpr const char* kCompassPoints[32] = {
-    "N",    "NbE", "NNE",  "NEbN", "NE",  "NEbE", "ENE", "EbN",  "E",    "EbS", "ESE",
-    "SEbE", "SE",  "SEbS", "SSE",  "SbE", "S",    "SbW", "SSW",  "SWbS", "SW",  "SWbW",
-    "WSW",  "WbS", "W",    "WbN",  "WNW", "NWbW", "NW",  "NWbN", "NNW",  "NbW"};
+using gcnav_test::kCompassPointNames;
 
 struct Heading {
   double seconds;
-  int point;  // index into kCompassPoints, -1 when the name is none of them
+  int point;  // index into kCompassPointNames, -1 when the name is none of them
 };
 
 // Heading notation, "%4d\xF8%2d'%2d\" (%s)".
@@ -155,7 +152,7 @@ Heading heading_of(Cursor& in) {
           (degrees < 0 ? -1.0 : 1.0) * static_cast<double>(minutes * 60 + seconds),
       -1};
   for (int k = 0; k < 32; ++k) {
-    if (text == kCompassPoints[k]) heading.point = k;
+    if (text == kCompassPointNames[k]) heading.point = k;
   }
   return heading;
 }
@@ -278,8 +275,8 @@ class Checker {
     ++t.failed;
     if (++failures_ > kReportedFailures) return;
     ADD_FAILURE() << t.name << " (" << p.region << ", " << where << "): printed point "
-                  << (point >= 0 ? kCompassPoints[point] : "(unknown)") << " for oracle "
-                  << oracle_seconds / kSecondsPerDegree << " deg"
+                  << (point >= 0 ? kCompassPointNames[point] : "(unknown)")
+                  << " for oracle " << oracle_seconds / kSecondsPerDegree << " deg"
                   << "\n  problem: " << shown(oracle::problem_text(p));
   }
 
@@ -370,10 +367,10 @@ void check_direct(const Problem& p, std::string_view text, Checker& check,
     check.fail(p, "direct report is not two echo lines and two result lines");
     return;
   }
-  Cursor lat_line = cursor_after(lines[2], "Arrival at latitude  ");
+  Cursor lat_line = cursor_after(lines[2], gcnav_test::kArrivalLatitudeLabel);
   const double latitude = position_seconds(lat_line, 'N', 'S');
   lat_line.expect("\n");
-  Cursor lon_line = cursor_after(lines[3], "Arrival at longitude ");
+  Cursor lon_line = cursor_after(lines[3], gcnav_test::kArrivalLongitudeLabel);
   const double longitude = position_seconds(lon_line, 'E', 'W');
   lon_line.expect("\n");
   if (!lat_line.ok || !lon_line.ok) {
@@ -499,11 +496,11 @@ void check_table(const Problem& p, const std::vector<std::string_view>& table,
     const double km = in.number();
     in.expect(" km ");
     const double percentage = in.number();
-    in.expect("%) Now at ");
+    in.expect(gcnav_test::kWaypointPositionLabel);
     const double latitude = position_seconds(in, 'N', 'S');
     in.expect(" ");
     const double longitude = position_seconds(in, 'E', 'W');
-    in.expect(", Heading ");
+    in.expect(gcnav_test::kWaypointHeadingLabel);
     const Heading heading = heading_of(in);
     in.expect("\n");
     if (!in.ok) {
@@ -589,17 +586,17 @@ void check_inverse(const Problem& p, std::string_view text, Checker& check,
     check.fail(p, "inverse report has fewer than five lines");
     return;
   }
-  Cursor distance = cursor_after(lines[2], "Distance ");
+  Cursor distance = cursor_after(lines[2], gcnav_test::kDistanceLabel);
   const double nm = distance.number();
   distance.expect(" naut. miles, ");
   const double km = distance.number();
   distance.expect(" km, ");
   const double miles = distance.number();
   distance.expect(" miles\n");
-  Cursor departure = cursor_after(lines[3], "Heading of departure ");
+  Cursor departure = cursor_after(lines[3], gcnav_test::kDepartureHeadingLabel);
   const Heading heading1 = heading_of(departure);
   departure.expect("\n");
-  Cursor arrival = cursor_after(lines[4], "Heading of arrival   ");
+  Cursor arrival = cursor_after(lines[4], gcnav_test::kArrivalHeadingLabel);
   const Heading heading2 = heading_of(arrival);
   arrival.expect("\n");
   if (!distance.ok || !departure.ok || !arrival.ok) {

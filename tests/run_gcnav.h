@@ -1,12 +1,16 @@
 // Running the real gcnav binary as its users run it: with files, pipes and a
-// pseudo-terminal, capturing every byte it writes and how it ended.
+// pseudo-terminal, capturing every byte it writes and how it ended. The same
+// runner starts the other tools a user meets (groff, man, cmake --install):
+// set `program`.
 //
 // Every run starts from a clean locale: the LANG, LC_* and LOCPATH variables
 // of the test's own environment are removed, so the child runs in the "C"
 // locale unless a test sets one with `environment` ("NAME=value" entries).
 // A run that makes no progress for kRunTimeoutMs is killed and reported as
 // timed out, so a program waiting for input it will never get fails the test
-// instead of hanging it.
+// instead of hanging it. With standard input and output on files the only
+// progress left to see is the end of the run, so there the watchdog bounds the
+// whole run; it tells a hang from a slow machine and measures no speed.
 #pragma once
 
 #include <fcntl.h>
@@ -50,6 +54,7 @@ struct RunResult {
 // Where the child's standard output goes in a plain run.
 enum class StdoutTo {
   pipe,                 // read by the test
+  file,                 // RunOptions::output_file, created or truncated
   closed,               // file descriptor 1 closed, as with ">&-"
   pipe_without_reader,  // a pipe whose read end is already closed
 };
@@ -57,9 +62,12 @@ enum class StdoutTo {
 struct RunOptions {
   std::vector<std::string> args{};         // after the program name
   std::string input{};                     // bytes on standard input (a pipe)
+  std::filesystem::path input_file{};      // instead: standard input is this file
   std::vector<std::string> environment{};  // "NAME=value", set after the cleanup
   std::string directory{};                 // working directory; empty: unchanged
   StdoutTo stdout_to = StdoutTo::pipe;
+  std::filesystem::path output_file{};           // with StdoutTo::file
+  std::filesystem::path program = GCNAV_BINARY;  // the executable run
 };
 
 struct TerminalOptions {
@@ -108,9 +116,10 @@ namespace detail {
 // In the child, between fork and exec: the environment, the directory, and
 // the default action for SIGPIPE (an ignored signal stays ignored across exec,
 // and the test ignores it while it feeds the child).
-[[noreturn]] inline void exec_gcnav(const std::vector<std::string>& args,
-                                    const std::vector<std::string>& environment,
-                                    const std::string& directory) {
+[[noreturn]] inline void exec_program(const std::filesystem::path& program,
+                                      const std::vector<std::string>& args,
+                                      const std::vector<std::string>& environment,
+                                      const std::string& directory) {
   static const char* const kLocaleVariables[] = {
       "LANG",       "LANGUAGE",    "LC_ALL",       "LC_CTYPE",       "LC_NUMERIC",
       "LC_COLLATE", "LC_MESSAGES", "LC_MONETARY",  "LC_TIME",        "LC_ADDRESS",
@@ -126,11 +135,18 @@ namespace detail {
   signal(SIGPIPE, SIG_DFL);
 
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(GCNAV_BINARY));
+  argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  execv(GCNAV_BINARY, argv.data());
+  execv(program.c_str(), argv.data());
   _exit(kExecFailed);
+}
+
+// In the child: puts the named file on `fd`, or ends the child.
+inline void redirect(int fd, const std::filesystem::path& path, int flags) {
+  const int file = open(path.c_str(), flags, 0644);
+  if (file < 0 || dup2(file, fd) < 0) _exit(kExecFailed);
+  if (file != fd) close(file);
 }
 
 struct Sink {
@@ -217,13 +233,18 @@ inline void finish(pid_t child, bool completed, RunResult* result) {
 
 }  // namespace detail
 
-// Runs gcnav with standard input and standard error on pipes.
+// Runs the program (gcnav unless told otherwise) with standard error on a
+// pipe, and standard input and output on pipes or files as the options say.
 inline RunResult run_gcnav(const RunOptions& options) {
   detail::IgnoreSigpipe ignore_sigpipe;
   RunResult result;
-  int in[2], out[2] = {-1, -1}, err[2];
-  if (pipe(in) != 0 || pipe(err) != 0) return result;
-  if (options.stdout_to != StdoutTo::closed && pipe(out) != 0) return result;
+  const bool input_from_file = !options.input_file.empty();
+  const bool output_on_pipe = options.stdout_to == StdoutTo::pipe ||
+                              options.stdout_to == StdoutTo::pipe_without_reader;
+  int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2];
+  if (pipe(err) != 0) return result;
+  if (!input_from_file && pipe(in) != 0) return result;
+  if (output_on_pipe && pipe(out) != 0) return result;
   if (options.stdout_to == StdoutTo::pipe_without_reader) {
     close(out[0]);
     out[0] = -1;
@@ -231,19 +252,26 @@ inline RunResult run_gcnav(const RunOptions& options) {
 
   const pid_t child = fork();
   if (child == 0) {
-    dup2(in[0], STDIN_FILENO);
+    if (input_from_file) {
+      detail::redirect(STDIN_FILENO, options.input_file, O_RDONLY);
+    } else {
+      dup2(in[0], STDIN_FILENO);
+    }
     dup2(err[1], STDERR_FILENO);
     if (options.stdout_to == StdoutTo::closed) {
       close(STDOUT_FILENO);
+    } else if (options.stdout_to == StdoutTo::file) {
+      detail::redirect(STDOUT_FILENO, options.output_file, O_WRONLY | O_CREAT | O_TRUNC);
     } else {
       dup2(out[1], STDOUT_FILENO);
     }
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
       if (fd > STDERR_FILENO) close(fd);
     }
-    detail::exec_gcnav(options.args, options.environment, options.directory);
+    detail::exec_program(options.program, options.args, options.environment,
+                         options.directory);
   }
-  close(in[0]);
+  if (in[0] >= 0) close(in[0]);
   close(err[1]);
   if (out[1] >= 0) close(out[1]);
 
@@ -295,7 +323,7 @@ inline RunResult run_gcnav_on_terminal(const TerminalOptions& options) {
     for (int fd : {err[0], err[1], out[0], out[1]}) {
       if (fd > STDERR_FILENO) close(fd);
     }
-    detail::exec_gcnav(options.args, options.environment, "");
+    detail::exec_program(GCNAV_BINARY, options.args, options.environment, "");
   }
   close(err[1]);
   if (out[1] >= 0) close(out[1]);
@@ -310,13 +338,18 @@ inline RunResult run_gcnav_on_terminal(const TerminalOptions& options) {
 // A locale whose decimal point is a comma, for showing that gcnav reads and
 // writes numbers with a point whatever the user's locale. de_DE.UTF-8 is used
 // when installed; otherwise it is compiled with localedef once into
-// test-locales beside the gcnav binary (the LOCPATH of the runs), by way of a
-// temporary directory renamed into place, so that test processes running at
-// the same time never see half a locale. Returns the environment entries that
-// select it, or an empty list when it cannot be had.
-inline std::vector<std::string> comma_locale_environment() {
+// test-locales beside the gcnav binary, by way of a temporary directory
+// renamed into place, so that test processes running at the same time never
+// see half a locale. `locpath` is the directory to name in LOCPATH (empty for
+// an installed locale); `name` is empty when no such locale can be had.
+struct CommaLocale {
+  std::string locpath;
+  std::string name;
+};
+
+inline const CommaLocale& comma_locale() {
   static TempDir staging;
-  static const std::vector<std::string> environment = [] {
+  static const CommaLocale locale = [] {
     const std::string name = "de_DE.UTF-8";
     auto has_comma = [&](const std::filesystem::path& locpath) {
       if (!locpath.empty()) setenv("LOCPATH", locpath.c_str(), 1);
@@ -328,24 +361,32 @@ inline std::vector<std::string> comma_locale_environment() {
       unsetenv("LOCPATH");
       return comma;
     };
-    auto selecting = [&](const std::filesystem::path& locpath) {
-      return std::vector<std::string>{"LOCPATH=" + locpath.string(), "LC_ALL=" + name};
-    };
-    if (has_comma({})) return std::vector<std::string>{"LC_ALL=" + name};
+    if (has_comma({})) return CommaLocale{"", name};
 
     const std::filesystem::path cache =
         std::filesystem::path(GCNAV_BINARY).parent_path() / "test-locales";
-    if (has_comma(cache)) return selecting(cache);
+    if (has_comma(cache)) return CommaLocale{cache.string(), name};
     const std::string command =
         "localedef -i de_DE -f UTF-8 '" + (staging / name).string() + "' >/dev/null 2>&1";
     // localedef may exit non-zero for mere warnings; the locale decides.
     if (std::system(command.c_str()) == -1 || !has_comma(staging.path())) {
-      return std::vector<std::string>{};
+      return CommaLocale{};
     }
     std::error_code renamed;
     std::filesystem::rename(staging.path(), cache, renamed);
-    return !renamed && has_comma(cache) ? selecting(cache) : selecting(staging.path());
+    return CommaLocale{(!renamed && has_comma(cache) ? cache : staging.path()).string(),
+                       name};
   }();
+  return locale;
+}
+
+// The environment entries that select the comma locale in a run, or an empty
+// list when it cannot be had.
+inline std::vector<std::string> comma_locale_environment() {
+  const CommaLocale& locale = comma_locale();
+  if (locale.name.empty()) return {};
+  std::vector<std::string> environment{"LC_ALL=" + locale.name};
+  if (!locale.locpath.empty()) environment.push_back("LOCPATH=" + locale.locpath);
   return environment;
 }
 

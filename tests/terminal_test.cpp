@@ -64,105 +64,101 @@ bool locale_is_installed(const char* name) {
 const std::vector<std::string> kPlainLocale = {"LANG=C"};
 
 // ---------------------------------------------------------------------------
-// Prompts, results, and the end of a run.
+// Prompts, results, the pause and the end of a run, in the plain C locale.
+// The fixture input of an inverse problem ends with the empty line that
+// answers the pause between its headings and its table: Enter alone.
 
-TEST(Terminal, DirectProblemIsPromptedAndNotEchoed) {
+struct Session {
+  const char* name;
+  std::string typed;     // ^D follows
+  std::string terminal;  // everything the terminal shows
+};
+
+void PrintTo(const Session& session, std::ostream* os) { *os << session.name; }
+
+std::vector<Session> sessions() {
+  return {
+      // A direct problem is prompted for and not echoed; after the result the
+      // next problem is prompted for, and ^D ends the run.
+      {"DirectProblemIsPromptedAndNotEchoed", input_of("cross_180_direct"),
+       kDirectPrompts + result_of("cross_180_direct") + kDepartureLatitudePrompt},
+      {"EmptyInputShowsFirstPromptOnce", "", kDepartureLatitudePrompt},
+      // Enter alone at the first prompt; the problem typed after it is not read.
+      {"EmptyFirstLineEndsRun", "\n" + input_of("cross_180_direct"),
+       kDepartureLatitudePrompt},
+      // No prompt or message at the pause itself.
+      {"PauseEnterAloneGoesOnToTableAndNextProblem",
+       input_of("equator_east") + input_of("cross_180_direct"),
+       kInversePrompts + result_of("equator_east") + kDirectPrompts +
+           result_of("cross_180_direct") + kDepartureLatitudePrompt},
+      // The pause takes the "x"; the rest of its line is an empty latitude
+      // line, so the direct problem typed after it is never read.
+      {"PauseCharacterThenEnterEndsRunAfterTable",
+       "0\n0\n\n0\n0.35\nx\n" + input_of("cross_180_direct"),
+       kInversePrompts + result_of("equator_east") + kDepartureLatitudePrompt},
+      {"PauseEndOfInputStillWritesTable", "0\n0\n\n0\n0.35\n",
+       kInversePrompts + result_of("equator_east") + kDepartureLatitudePrompt},
+  };
+}
+
+class TerminalSession : public testing::TestWithParam<Session> {};
+
+TEST_P(TerminalSession, ShowsPromptsAndResultsOnly) {
+  const Session& session = GetParam();
   const RunResult run = run_gcnav_on_terminal(
-      {.typed = input_of("cross_180_direct") + kEndOfInput, .environment = kPlainLocale});
+      {.typed = session.typed + kEndOfInput, .environment = kPlainLocale});
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_code(), 0);
   EXPECT_EQ(run.err, "");
-  // After the result the next problem is prompted for, and ^D ends the run.
-  EXPECT_EQ(run.terminal,
-            kDirectPrompts + result_of("cross_180_direct") + kDepartureLatitudePrompt);
+  EXPECT_EQ(run.terminal, session.terminal);
 }
 
-TEST(Terminal, EmptyInputShowsFirstPromptOnce) {
-  const RunResult run =
-      run_gcnav_on_terminal({.typed = kEndOfInput, .environment = kPlainLocale});
-  EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(run.exit_code(), 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.terminal, kDepartureLatitudePrompt);
-}
-
-TEST(Terminal, EmptyFirstLineEndsRun) {
-  // Enter alone at the first prompt; the problem typed after it is not read.
-  const RunResult run =
-      run_gcnav_on_terminal({.typed = "\n" + input_of("cross_180_direct") + kEndOfInput,
-                             .environment = kPlainLocale});
-  EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(run.exit_code(), 0);
-  EXPECT_EQ(run.terminal, kDepartureLatitudePrompt);
-}
-
-// ---------------------------------------------------------------------------
-// The pause between the headings of an inverse problem and its table. The
-// fixture input of an inverse problem ends with the empty line that answers
-// the pause: Enter alone.
-
-TEST(TerminalPause, EnterAloneGoesOnToTableAndNextProblem) {
-  const RunResult run = run_gcnav_on_terminal(
-      {.typed = input_of("equator_east") + input_of("cross_180_direct") + kEndOfInput,
-       .environment = kPlainLocale});
-  EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(run.exit_code(), 0);
-  EXPECT_EQ(run.err, "");
-  // No prompt or message at the pause itself.
-  EXPECT_EQ(run.terminal, kInversePrompts + result_of("equator_east") + kDirectPrompts +
-                              result_of("cross_180_direct") + kDepartureLatitudePrompt);
-}
-
-TEST(TerminalPause, CharacterThenEnterEndsRunAfterTable) {
-  // The pause takes the "x"; the rest of its line is an empty latitude line,
-  // so the direct problem typed after it is never read.
-  const RunResult run = run_gcnav_on_terminal(
-      {.typed = "0\n0\n\n0\n0.35\nx\n" + input_of("cross_180_direct") + kEndOfInput,
-       .environment = kPlainLocale});
-  EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(run.exit_code(), 0);
-  EXPECT_EQ(run.terminal,
-            kInversePrompts + result_of("equator_east") + kDepartureLatitudePrompt);
-}
-
-TEST(TerminalPause, EndOfInputAtPauseStillWritesTable) {
-  const RunResult run = run_gcnav_on_terminal(
-      {.typed = "0\n0\n\n0\n0.35\n" + kEndOfInput, .environment = kPlainLocale});
-  EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(run.exit_code(), 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.terminal,
-            kInversePrompts + result_of("equator_east") + kDepartureLatitudePrompt);
-}
+INSTANTIATE_TEST_SUITE_P(Sessions, TerminalSession, testing::ValuesIn(sessions()),
+                         [](const testing::TestParamInfo<Session>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // ---------------------------------------------------------------------------
 // Typing at a terminal while the results go elsewhere: no prompts, the echo
 // of every problem, and the degree sign of files even in a UTF-8 locale.
 
-TEST(TerminalInput, ResultsToPipeAreEchoedWithoutPrompts) {
-  if (!locale_is_installed("C.UTF-8")) GTEST_SKIP() << "C.UTF-8 is not installed";
-  const RunResult run = run_gcnav_on_terminal(
-      {.typed = input_of("several_problems_spare_lines") + kEndOfInput,
-       .environment = {"LANG=C.UTF-8"},
-       .stdout_to_pipe = true});
-  EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(run.exit_code(), 0);
-  EXPECT_EQ(run.terminal, "");
-  EXPECT_EQ(run.out, expected_of("several_problems_spare_lines"));
+// Where the results go: a pipe, or a file named on the command line (the
+// input named as /dev/stdin, the terminal).
+struct Destination {
+  const char* name;
+  bool to_file;
+};
+
+void PrintTo(const Destination& destination, std::ostream* os) {
+  *os << destination.name;
 }
 
-TEST(TerminalInput, ResultsToFileAreEchoedWithoutPrompts) {
+class TerminalInput : public testing::TestWithParam<Destination> {};
+
+TEST_P(TerminalInput, ResultsElsewhereAreEchoedWithoutPrompts) {
   if (!locale_is_installed("C.UTF-8")) GTEST_SKIP() << "C.UTF-8 is not installed";
+  const bool to_file = GetParam().to_file;
   TempDir dir;
+  std::vector<std::string> args;
+  if (to_file) args = {"/dev/stdin", (dir / "report.txt").string()};
   const RunResult run = run_gcnav_on_terminal(
-      {.args = {"/dev/stdin", (dir / "report.txt").string()},
+      {.args = args,
        .typed = input_of("several_problems_spare_lines") + kEndOfInput,
-       .environment = {"LANG=C.UTF-8"}});
+       .environment = {"LANG=C.UTF-8"},
+       .stdout_to_pipe = !to_file});
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_code(), 0);
   EXPECT_EQ(run.terminal, "");
-  EXPECT_EQ(read_file(dir / "report.txt"), expected_of("several_problems_spare_lines"));
+  EXPECT_EQ(to_file ? read_file(dir / "report.txt") : run.out,
+            expected_of("several_problems_spare_lines"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Destinations, TerminalInput,
+                         testing::Values(Destination{"Pipe", false},
+                                         Destination{"File", true}),
+                         [](const testing::TestParamInfo<Destination>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // ---------------------------------------------------------------------------
 // The degree sign on the screen.
