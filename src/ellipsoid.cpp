@@ -27,11 +27,17 @@ constexpr double kSphereRadius =
 // ahead, for a point a tenth of a micrometre behind.
 constexpr double kSameVertexDegrees = 1e-12;
 
+// A vertex within this much latitude of a pole (about a metre) is the pole:
+// its longitude there is set by the last bits of the two points (a track a
+// micrometre off a meridian turns a quarter of the way round the pole), so
+// it is named on the meridian the track climbs, as a vertex exactly at the
+// pole is.
+constexpr double kPoleVertexDegrees = 1e-5;
+
 // The table's waypoints need positions and azimuths by distance only.
-constexpr unsigned kWaypointCapabilities = GeodesicLine::LATITUDE |
-                                           GeodesicLine::LONGITUDE |
-                                           GeodesicLine::AZIMUTH |
-                                           GeodesicLine::DISTANCE_IN;
+constexpr unsigned kWaypointCapabilities =
+    GeodesicLine::LATITUDE | GeodesicLine::LONGITUDE | GeodesicLine::AZIMUTH |
+    GeodesicLine::DISTANCE_IN;
 
 // A point in GeographicLib's terms: degrees, north and east positive.
 struct Place {
@@ -44,8 +50,9 @@ struct Place {
 // away, as the sphere's triangle takes a colatitude outside [0, pi]. Every
 // step is exact for the latitudes that need it.
 Place place_of(double colatitude, double longitude) {
-  Place place{static_cast<double>(kDegreesPerQuarterTurn - radians_to_degrees(colatitude)),
-              static_cast<double>(radians_to_degrees(longitude)), false};
+  Place place{
+      static_cast<double>(kDegreesPerQuarterTurn - radians_to_degrees(colatitude)),
+      static_cast<double>(radians_to_degrees(longitude)), false};
   if (std::fabs(place.latitude) > kDegreesPerQuarterTurn) {
     const double latitude = std::remainder(place.latitude, kDegreesPerTurn);
     if (std::fabs(latitude) > kDegreesPerQuarterTurn) {
@@ -114,7 +121,9 @@ double arc_to_first_vertex(double arc_from_node) {
 
 // The geodesic's first vertex. A geodesic crossing the equator due east or
 // west is the equator itself and has none; one along a meridian has its
-// vertex at the pole it sails towards.
+// vertex at the pole it sails towards, named on the meridian the track
+// climbs (GeographicLib reaches the pole a hair short, or already on the
+// meridian beyond it), and so has one that passes within a metre of a pole.
 void find_vertex(const GeodesicLine& line, Sailings* sailings) {
   double sin_equatorial = 0;
   double cos_equatorial = 0;
@@ -127,6 +136,12 @@ void find_vertex(const GeodesicLine& line, Sailings* sailings) {
   double azimuth = 0;
   double metres = 0;
   line.ArcPosition(arc, latitude, longitude, azimuth, metres);
+  if (sin_equatorial == 0 ||
+      kDegreesPerQuarterTurn - std::fabs(latitude) < kPoleVertexDegrees) {
+    latitude = std::copysign(kDegreesPerQuarterTurn, latitude);
+    longitude = line.Longitude();
+  }
+  if (!(metres > 0)) metres = 0;  // the departure itself, never -0.000
   sailings->vertex_colatitude = colatitude_of(latitude);
   sailings->vertex_longitude = radians_of(longitude);
   sailings->vertex_nautical_miles = metres / kMetresPerNauticalMile;
@@ -182,7 +197,8 @@ Waypoint waypoint_on(const EllipsoidCourse& course, double position) {
   double longitude = 0;
   double azimuth = 0;
   course.line.Position(metres_of_arc(position), latitude, longitude, azimuth);
-  return Waypoint{colatitude_of(latitude), radians_of(longitude), heading_radians(azimuth)};
+  return Waypoint{colatitude_of(latitude), radians_of(longitude),
+                  heading_radians(azimuth)};
 }
 
 // From the two points, not from the report's headings: the great circle

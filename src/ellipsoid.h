@@ -47,7 +47,7 @@ Waypoint waypoint_on(const EllipsoidCourse& course, double position);
 // latitude of the track in its hemisphere.
 struct Sailings {
   double rhumb_nautical_miles;
-  double rhumb_course;  // radians, clockwise from north, in [0, 2 pi]
+  double rhumb_course;                 // radians, clockwise from north, in [0, 2 pi]
   double rhumb_excess_nautical_miles;  // over the great circle, never negative
   bool has_vertex;                     // false: the track follows the equator
   double vertex_colatitude;
