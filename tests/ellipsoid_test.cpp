@@ -944,3 +944,94 @@ TEST(EllipsoidOracleTest, SailingsOnTheSphereAgreeWithRhumbSolveAndTheSampledTra
 }
 
 }  // namespace
+
+namespace {
+
+// ------------------------------------------------------------ the lines
+
+std::vector<std::string> example_files() {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(
+           std::filesystem::path(GCNAV_SOURCE_DIR) / "examples")) {
+    if (entry.path().extension() == ".txt") files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+bool is_sailings_line(std::string_view line) {
+  return line.starts_with("Rhumb line ") || line.starts_with("Vertex ");
+}
+
+// --sailings adds its two lines right after the heading of arrival of each
+// inverse problem, on either earth, and changes no other byte: direct
+// reports, echoes and tables stay as they are.
+TEST(SailingsTest, AddTwoLinesAfterTheHeadingsAndChangeNothingElse) {
+  for (const std::string& file : example_files()) {
+    for (const bool wgs84 : {false, true}) {
+      std::vector<std::string> plain_args = {file};
+      std::vector<std::string> sailings_args = {"--sailings", file};
+      if (wgs84) {
+        plain_args.insert(plain_args.begin(), "--earth=wgs84");
+        sailings_args.insert(sailings_args.begin(), "--earth=wgs84");
+      }
+      const gcnav_test::RunResult plain = gcnav_test::run_gcnav({plain_args});
+      const gcnav_test::RunResult sailings = gcnav_test::run_gcnav({sailings_args});
+      ASSERT_EQ(plain.exit_code(), 0) << file;
+      ASSERT_EQ(sailings.exit_code(), 0) << file;
+      std::string without;
+      std::string previous;
+      int inverse = 0, added = 0;
+      for (std::string_view line : lines_of(sailings.out)) {
+        if (line.starts_with("Heading of arrival")) ++inverse;
+        if (is_sailings_line(line)) {
+          ++added;
+          EXPECT_TRUE(
+              previous.starts_with(added % 2 == 1 ? "Heading of arrival" : "Rhumb line "))
+              << file << ": " << line << " follows " << previous;
+        } else {
+          without += line;
+        }
+        previous = std::string(line);
+      }
+      EXPECT_EQ(added, 2 * inverse) << file;
+      EXPECT_EQ(without, plain.out) << file << (wgs84 ? " on the ellipsoid" : "");
+    }
+  }
+}
+
+// The sailings' degree signs follow the other lines: 0xF8 in files and pipes,
+// U+00B0 at a UTF-8 terminal. New York to Southampton on the ellipsoid, with
+// the figures of GeographicLib's tools: RhumbSolve -i gives 5735118.475 m
+// (3096.716 nm) on course 78 35'55.79"; GeodSolve -i 5523487.883 m, so the
+// rhumb line is 114.271 nm longer; along the geodesic (GeodSolve -L) the
+// azimuth passes 90 degrees at 2130.478 nm, at 53 09'56.77" N 24 11'55.43" W.
+TEST(SailingsTest, DegreeSignsFollowTheTerminal) {
+  const std::string problem = "40.42\n-74.01\n\n50.54\n-1.24\n\n";
+  const gcnav_test::RunResult piped =
+      gcnav_test::run_gcnav({{"--sailings", "--earth=wgs84"}, problem});
+  EXPECT_NE(piped.out.find("Rhumb line 3096.716 naut. miles, course   78\xF8"
+                           "35'56\" (EbN),  114.271 naut. miles longer\n"
+                           "Vertex   53\xF8 9'57\" N   24\xF8"
+                           "11'55\" W,  2130.478 naut. miles from departure\n"),
+            std::string::npos)
+      << piped.out;
+  const gcnav_test::RunResult terminal =
+      gcnav_test::run_gcnav_on_terminal({.args = {"--sailings", "--earth=wgs84"},
+                                         .typed = problem + "\x04",
+                                         .environment = {"LANG=C.UTF-8"}});
+  if (terminal.terminal.find("\u00B0") == std::string::npos) {
+    GTEST_SKIP() << "no UTF-8 locale at this terminal";
+  }
+  EXPECT_NE(terminal.terminal.find("Rhumb line 3096.716 naut. miles, course   78\u00B0"
+                                   "35'56\" (EbN),  114.271 naut. miles longer"),
+            std::string::npos)
+      << terminal.terminal;
+  EXPECT_NE(terminal.terminal.find("Vertex   53\u00B0 9'57\" N   24\u00B0"
+                                   "11'55\" W,  2130.478 naut. miles from departure"),
+            std::string::npos)
+      << terminal.terminal;
+  EXPECT_EQ(terminal.terminal.find('\xF8'), std::string::npos);
+}
+
+}  // namespace
