@@ -17,6 +17,11 @@ file:
              nautical mile is one minute of arc (when installed);
   geod       PROJ, the same (when installed).
 
+Then, in rounds of their own, gcnav --earth=wgs84 on the same direct problems
+against GeodSolve and geod +ellps=WGS84 on the WGS84 ellipsoid, its waypoint
+tables against the floor printing them, and gcnav with and without
+--sailings on the inverse problems on either earth.
+
 Prints medians of problems/s, table lines/s and MB/s with gcnav's lead over
 each (gcnav's rate divided by the row's), peak resident memory (the floor's
 holds every line it prints again), the start-up time of a one-problem run
@@ -377,6 +382,92 @@ def main():
                    flat(peak["inverse10"], peak["inverse"]),
                    "peak memory flat from 10 problems (within 5 % or 256 KiB)"))
     print("\nTargets:")
+    for holds, text in checks:
+        print(f"  {'holds' if holds else 'FAILS'}  {text}")
+
+    ellipsoid_benchmark(tools, file, args.runs, args.direct, args.inverse)
+
+
+# ------------------------------------------------- the ellipsoid and sailings --
+
+def ellipsoid_benchmark(tools, file, runs, direct_count, inverse_count):
+    """gcnav --earth=wgs84 against geod +ellps=WGS84 and GeodSolve on the same
+    direct problems (the files main() wrote), its waypoint tables against the
+    floor printing the same lines, and what --sailings adds to a table's time
+    on either earth. Its own interleaved rounds, after main()'s."""
+    wgs84 = ["--earth=wgs84"]
+    for kind in ("direct", "inverse"):
+        measure(tools, [tools.gcnav] + wgs84 + [file(f"{kind}.txt"),
+                                                file(f"reference_wgs84_{kind}.out")])
+    subjects = []
+    for kind in ("direct", "inverse"):
+        output = file(f"gcnav_wgs84_{kind}.out")
+        subjects.append(Subject("gcnav", f"wgs84 {kind}",
+                                [tools.gcnav] + wgs84 + [file(f"{kind}.txt"), output],
+                                output))
+    output = file("floor_wgs84_inverse.out")
+    subjects.append(Subject("floor", "wgs84 inverse",
+                            [tools.floor, file("reference_wgs84_inverse.out"), output],
+                            output, clock=file("floor_clock.txt")))
+    peers = {"GeodSolve": [], "geod": ["+ellps=WGS84"]}
+    for name, options in peers.items():
+        path = shutil.which(name)
+        if path:
+            output = file(f"{name}_wgs84_direct.out")
+            subjects.append(Subject(name, "wgs84 direct", [path] + options, output,
+                                    stdin=file("peer_direct.txt"), stdout=output))
+        else:
+            print(f"({name} is not installed: left out of the ellipsoid rows)")
+    for earth, options in (("sphere", []), ("ellipsoid", wgs84)):
+        for sailings in ((), ("--sailings",)):
+            name = "gcnav" + "".join(f" {o}" for o in sailings)
+            output = file(f"gcnav_{earth}{'_sailings' if sailings else ''}_table.out")
+            subjects.append(Subject(name, f"{earth} sailings",
+                                    [tools.gcnav] + options + list(sailings) +
+                                    [file("inverse.txt"), output], output))
+
+    print(f"\nThe WGS84 ellipsoid (--earth=wgs84) and --sailings: {runs} interleaved "
+          f"runs of each, medians")
+    for _ in range(runs):
+        for s in subjects:
+            s.run_once(tools)
+
+    for name in ("floor", "gcnav"):
+        if not same_bytes(file(f"{name}_wgs84_inverse.out"),
+                          file("reference_wgs84_inverse.out")):
+            sys.exit(f"run.py: {name}'s wgs84 inverse output is not the reference")
+    for s in subjects:
+        if s.name in peers and count_lines(s.output)[0] != direct_count:
+            sys.exit(f"run.py: {s.name} did not write one line per problem")
+    _, table_lines = count_lines(file("reference_wgs84_inverse.out"))
+
+    by = lambda kind: {s.name: s for s in subjects if s.workload == kind}
+    print_table(f"Direct problems on the ellipsoid: {direct_count:,}", by("wgs84 direct"),
+                "problems/s", direct_count)
+    print_table(f"Inverse problems on the ellipsoid: {inverse_count:,}, {table_lines:,} "
+                f"table lines", by("wgs84 inverse"), "table lines/s", table_lines)
+
+    checks = []
+    direct = by("wgs84 direct")
+    for peer, target in (("geod", 1.5), ("GeodSolve", 5)):
+        if peer in direct:
+            value = direct[peer].median() / direct["gcnav"].median()
+            label = f"{peer} +ellps=WGS84" if peer == "geod" else peer
+            checks.append((value >= target, f"wgs84 direct problems/s >= {target}x "
+                                            f"{label}: {value:.2f}x"))
+    inverse = by("wgs84 inverse")
+    value = inverse["floor"].median() / inverse["gcnav"].median()
+    checks.append((value >= 1.0, f"wgs84 table lines/s >= 1.0x the floor: {value:.2f}x"))
+    print(f"\n--sailings on {inverse_count:,} inverse problems with their tables:")
+    for earth in ("sphere", "ellipsoid"):
+        rows = by(f"{earth} sailings")
+        plain, with_sailings = rows["gcnav"].median(), rows["gcnav --sailings"].median()
+        cost = (with_sailings - plain) / plain
+        print(f"  {earth:<9} {plain:8.4f} s without, {with_sailings:8.4f} s with: "
+              f"{100 * cost:+.1f} %")
+        checks.append((cost <= 0.10, f"--sailings costs <= 10 % of a table's time on the "
+                                     f"{earth}: {100 * cost:+.1f} %"))
+    print("\nTargets of the ellipsoid and the sailings:")
     for holds, text in checks:
         print(f"  {'holds' if holds else 'FAILS'}  {text}")
 

@@ -127,8 +127,27 @@ void write_track(const Track& track, std::FILE* out) {
   write_line(line, out);
 }
 
-// The rhumb line and the vertex: not yet written.
-void write_sailings(const Sailings&, std::FILE*) {}
+void write_sailings(const Sailings& sailings, std::FILE* out) {
+  TextLine line;
+  append_text(&line, "Rhumb line ");
+  append_fixed(&line, sailings.rhumb_nautical_miles, 8, 3);
+  append_text(&line, " naut. miles, course ");
+  append_heading_of(&line, sailings.rhumb_course);
+  append_text(&line, ", ");
+  append_fixed(&line, sailings.rhumb_excess_nautical_miles, 8, 3);
+  append_text(&line, " naut. miles longer\nVertex ");
+  if (sailings.has_vertex) {
+    append_place(&line, sailings.vertex_colatitude, sailings.vertex_longitude);
+    append_text(&line, ", ");
+    append_fixed(&line, sailings.vertex_nautical_miles, 9, 3);
+    append_text(&line, " naut. miles from departure");
+    if (sailings.vertex_beyond_arrival) append_text(&line, ", beyond the arrival");
+  } else {
+    append_text(&line, "none: the track follows the equator");
+  }
+  append_char(&line, '\n');
+  write_line(line, out);
+}
 
 void write_waypoint(const Waypoint& waypoint, double position, double distance_arc,
                     std::FILE* out) {

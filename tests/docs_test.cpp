@@ -69,6 +69,27 @@ std::vector<fs::path> example_problem_files() {
   return files;
 }
 
+// A report of an example run with options: NAME.KIND.report is the report of
+// NAME.txt with the options of its kind.
+struct OptionReport {
+  const char* kind;
+  std::vector<std::string> options;
+};
+const OptionReport kOptionReports[] = {
+    {"sailings", {"--sailings"}},
+    {"wgs84", {"--earth=wgs84", "--sailings"}},
+};
+
+// Every report in examples/: of the plain runs and of the runs with options.
+std::vector<fs::path> example_reports() {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(kExamplesDir)) {
+    if (entry.path().extension() == ".report") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 class DocsTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(scratch_.path().empty()); }
@@ -291,9 +312,34 @@ TEST_F(DocsTest, ExampleReportsAreCurrent) {
   for (const auto& entry : fs::directory_iterator(kExamplesDir)) {
     if (entry.path().extension() != ".report") continue;
     fs::path problem = entry.path();
+    problem.replace_extension();
+    const std::string kind = problem.extension().string();
+    const bool with_options = std::any_of(
+        std::begin(kOptionReports), std::end(kOptionReports),
+        [&](const OptionReport& r) { return kind == std::string(".") + r.kind; });
+    if (with_options) problem.replace_extension();
     EXPECT_TRUE(fs::exists(problem.replace_extension(".txt")))
         << entry.path() << " has no problem file";
   }
+}
+
+TEST_F(DocsTest, ExampleReportsWithOptionsAreCurrent) {
+  int found = 0;
+  for (const fs::path& problem : example_problem_files()) {
+    for (const OptionReport& kind : kOptionReports) {
+      fs::path report = problem;
+      report.replace_extension(std::string(".") + kind.kind + ".report");
+      if (!fs::exists(report)) continue;
+      ++found;
+      std::vector<std::string> args = kind.options;
+      args.push_back(problem.string());
+      const Outcome result = gcnav(args);
+      EXPECT_EQ(result.status, 0) << report;
+      EXPECT_TRUE(result.out == read_file(report))
+          << report << " is stale: run gcnav with its options on " << problem;
+    }
+  }
+  EXPECT_GT(found, 0);
 }
 
 // Each example file is a sequence of whole problems, with the spare empty
@@ -336,16 +382,14 @@ TEST_F(DocsTest, ExampleFilesHoldWholeProblemsWithTheirSpareLines) {
 // the examples, so the documentation cannot show numbers gcnav does not give.
 TEST_F(DocsTest, DocumentedReportLinesComeFromTheExamples) {
   std::set<std::string> real_lines;
-  for (const fs::path& problem : example_problem_files()) {
-    fs::path report = problem;
-    for (const std::string& line :
-         lines_of(utf8_of_report(read_file(report.replace_extension(".report"))))) {
+  for (const fs::path& report : example_reports()) {
+    for (const std::string& line : lines_of(utf8_of_report(read_file(report)))) {
       real_lines.insert(words_of(line));
     }
   }
   // Every label, as words followed by the first number; a waypoint line
   // starts with its parenthesis and the kilometres.
-  std::vector<std::string> starts = {"( "};
+  std::vector<std::string> starts = {"( ", "Rhumb line ", "Vertex "};
   for (const std::string& label :
        {gcnav_test::kDepartureLabel, gcnav_test::kArrivalLabel,
         gcnav_test::kDistanceLabel, gcnav_test::kDepartureHeadingLabel,
