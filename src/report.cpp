@@ -43,6 +43,7 @@ Track track_on(EarthModel earth, const NavProblem& problem) {
 // earth many times (on the sphere a route is at most half of it, 1,080,000
 // steps of the finest interval).
 constexpr double kMostRouteSteps = 2097152;
+constexpr double kStepRoundOff = 1e-9;
 
 // The direct problem as it is sailed, forward from the departure: on the
 // sphere the arc and heading the arrival was solved with (the short way
@@ -76,10 +77,11 @@ void route_direct_on(const ReportSettings& settings, const NavProblem& problem,
   begin_route(settings.routes, ends);
   double step = table_step(arc, settings.table_interval);
   if (arc / step > kMostRouteSteps) step = arc / kMostRouteSteps;
-  if (step > 0) {
-    for (double position = step; arc > position; position += step) {
-      add_route_point(settings.routes, waypoint_on(course, position), position);
-    }
+  // Whole numbers of steps, short of the arrival by more than round-off: a
+  // distance of whole steps ends on the arrival itself, not a point beside it.
+  const double last = arc - step * kStepRoundOff;
+  for (double k = 1; step > 0 && k * step < last; ++k) {
+    add_route_point(settings.routes, waypoint_on(course, k * step), k * step);
   }
   end_route(settings.routes);
 }

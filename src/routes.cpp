@@ -448,7 +448,7 @@ bool same_file(const char* route, const char* other, int standard_fd) {
     return route_status.st_dev == other_status.st_dev &&
            route_status.st_ino == other_status.st_ino && spoils(route_status);
   }
-  if (route_exists || other == nullptr || standard_fd < 0) return false;
+  if (route_exists || other_exists) return false;
   // Neither exists yet: two spellings of one path.
   std::error_code ignored;
   return std::filesystem::weakly_canonical(route, ignored) ==
