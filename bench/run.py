@@ -15,7 +15,10 @@ file:
              printing alone;
   GeodSolve  GeographicLib, the same direct problems on a sphere whose
              nautical mile is one minute of arc (when installed);
-  geod       PROJ, the same (when installed).
+  geod       PROJ, the same (when installed);
+  routes     gcnav on both workloads again, writing every problem as a route to
+             a GPX, a GeoJSON and a CSV file besides the report (target: at
+             most 1.5x the time of the run without them).
 
 Prints medians of problems/s, table lines/s and MB/s with gcnav's lead over
 each (gcnav's rate divided by the row's), peak resident memory (the floor's
@@ -126,6 +129,12 @@ def write_peer_direct(path, problems):
         for latitude, longitude, heading, hundredths in problems:
             f.write(f"{seconds_to_degrees(latitude)!r} {seconds_to_degrees(longitude)!r} "
                     f"{seconds_to_degrees(heading)!r} {hundredths * 18.52!r}\n")
+
+
+def route_options(file, kind):
+    """The three route files of a workload."""
+    return [f"--gpx={file(f'routes_{kind}.gpx')}", f"--geojson={file(f'routes_{kind}.json')}",
+            f"--csv={file(f'routes_{kind}.csv')}"]
 
 
 # ---------------------------------------------------------------- running --
@@ -279,6 +288,10 @@ def main():
         subjects.append(Subject("floor", kind, [tools.floor, file(f"reference_{kind}.out"),
                                                 file(f"floor_{kind}.out")],
                                 file(f"floor_{kind}.out"), clock=file("floor_clock.txt")))
+    for kind in ("direct", "inverse"):
+        subjects.append(Subject("routes", kind, [tools.gcnav] + route_options(file, kind) +
+                                [file(f"{kind}.txt"), file(f"routes_{kind}.out")],
+                                file(f"routes_{kind}.out")))
     peers = {"GeodSolve": ["-e", repr(EARTH_RADIUS_M), "0"],
              "geod": [f"+a={EARTH_RADIUS_M!r}", "+es=0"]}
     for name, options in peers.items():
@@ -306,7 +319,7 @@ def main():
         startup["true"] += measure(tools, [true_program], runs=burst)
 
     for kind in ("direct", "inverse"):
-        for name in ("floor", "gcnav"):
+        for name in ("floor", "gcnav", "routes"):
             if not same_bytes(file(f"{name}_{kind}.out"), file(f"reference_{kind}.out")):
                 sys.exit(f"run.py: {name}'s {kind} output is not the reference")
     for s in subjects:
@@ -352,6 +365,10 @@ def main():
         checks.append((value >= 5, f"direct problems/s >= 5x GeodSolve: {value:.2f}x"))
     value = lead("inverse", "floor")
     checks.append((value >= 1.0, f"table lines/s >= 1.0x the floor: {value:.2f}x"))
+    for kind in ("direct", "inverse"):
+        value = 1 / lead(kind, "routes")
+        checks.append((value <= 1.5, f"{kind} run with three route files <= 1.5x the "
+                                     f"time without: {value:.2f}x"))
     checks.append((startup_ms < 2,
                    f"start-up and one problem under 2 ms: {startup_ms:.2f} ms"))
     checks.append((flat(peak["direct10"], peak["direct"]) and
