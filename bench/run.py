@@ -179,11 +179,14 @@ class Subject:
         self.output = output
         self.stdin, self.stdout, self.clock = stdin, stdout, clock
         self.seconds, self.peak_kib = [], []
+        self.extra_outputs = []  # other files it writes, new each time too
 
     def run_once(self, tools):
         # A new file each time: emptying one that holds data costs the file
         # system more than writing it.
         self.output.unlink(missing_ok=True)
+        for extra in self.extra_outputs:
+            extra.unlink(missing_ok=True)
         if self.clock:
             [(_, peak)] = measure(tools, self.command, stdout=self.clock)
             seconds = float(self.clock.read_text().split()[0])
@@ -289,9 +292,12 @@ def main():
                                                 file(f"floor_{kind}.out")],
                                 file(f"floor_{kind}.out"), clock=file("floor_clock.txt")))
     for kind in ("direct", "inverse"):
-        subjects.append(Subject("routes", kind, [tools.gcnav] + route_options(file, kind) +
-                                [file(f"{kind}.txt"), file(f"routes_{kind}.out")],
-                                file(f"routes_{kind}.out")))
+        routes = Subject("routes", kind, [tools.gcnav] + route_options(file, kind) +
+                         [file(f"{kind}.txt"), file(f"routes_{kind}.out")],
+                         file(f"routes_{kind}.out"))
+        routes.extra_outputs = [file(f"routes_{kind}.{suffix}")
+                                for suffix in ("gpx", "json", "csv")]
+        subjects.append(routes)
     peers = {"GeodSolve": ["-e", repr(EARTH_RADIUS_M), "0"],
              "geod": [f"+a={EARTH_RADIUS_M!r}", "+es=0"]}
     for name, options in peers.items():
@@ -366,7 +372,7 @@ def main():
     value = lead("inverse", "floor")
     checks.append((value >= 1.0, f"table lines/s >= 1.0x the floor: {value:.2f}x"))
     for kind in ("direct", "inverse"):
-        value = 1 / lead(kind, "routes")
+        value = lead(kind, "routes")
         checks.append((value <= 1.5, f"{kind} run with three route files <= 1.5x the "
                                      f"time without: {value:.2f}x"))
     checks.append((startup_ms < 2,

@@ -74,20 +74,29 @@ void append_scaled(TextLine* line, std::int64_t scaled, int decimals) {
 // given here is a reduced angle or a bounded distance; anything else (a
 // value that is not a number) counts as 0 rather than overflow the integer.
 std::int64_t scaled_value(long double value, std::int64_t unit) {
-  const long double scaled = value * static_cast<long double>(unit);
-  if (!(std::fabs(scaled) < 9e18L)) return 0;
-  return std::llroundl(scaled);
+  const auto scaled = static_cast<double>(value * static_cast<long double>(unit));
+  if (!(std::fabs(scaled) < 9e18)) return 0;
+  // Halves away from zero, by truncation and a correction: cheaper than
+  // llround, and the same.
+  auto whole = static_cast<std::int64_t>(scaled);
+  const double rest = scaled - static_cast<double>(whole);
+  if (rest >= 0.5) ++whole;
+  if (rest <= -0.5) --whole;
+  return whole;
 }
 
 // An angle in degrees, rounded to the file's unit and then brought into one
 // turn [base, base + 360): rounding first, so that 179.99999999 does not come
-// out as 180.0000000.
+// out as 180.0000000. Angles within a turn of that range (all but entered
+// ones) need no remainder.
 std::int64_t scaled_angle(long double degrees, std::int64_t unit, std::int64_t base) {
-  const long double reduced = std::fmod(degrees, static_cast<long double>(360));
+  const long double turn_degrees = 360;
+  const long double reduced =
+      std::fabs(degrees) <= 2 * turn_degrees ? degrees : std::fmod(degrees, turn_degrees);
   std::int64_t scaled = scaled_value(reduced, unit);
   const std::int64_t turn = 360 * unit;
-  if (scaled < base) scaled += turn;
-  if (scaled >= base + turn) scaled -= turn;
+  while (scaled < base) scaled += turn;
+  while (scaled >= base + turn) scaled -= turn;
   return scaled;
 }
 
@@ -137,8 +146,8 @@ struct RoutePoint {
   std::int64_t longitude;
   double nautical_miles;  // run from the departure
   std::int64_t heading;
-  DmsAngle heading_dms;
-  const char* heading_name;
+  double heading_degrees;  // as the report converts it, for the table's notation
+  double heading_radians;  // for the compass point
 };
 
 // heading_degrees is the heading in degrees as the report converts it; the
@@ -153,8 +162,8 @@ RoutePoint route_point(double colatitude, double longitude, double heading,
                                  -kHalfTurnOfCoordinate);
   point.nautical_miles = nautical_miles_of_arc(run_arc);
   point.heading = scaled_angle(heading_degrees, kMeasureUnit, 0);
-  point.heading_dms = degrees_to_dms(heading_degrees);
-  point.heading_name = compass_point_name(heading);
+  point.heading_degrees = heading_degrees;
+  point.heading_radians = heading;
   return point;
 }
 
@@ -261,7 +270,13 @@ std::int64_t latitude_at_meridian(PlanePoint from, PlanePoint to, std::int64_t m
 
 // ------------------------------------------------------------------ files --
 
+// The route files are written in large blocks, gathered here rather than by
+// the stream, which takes them whole.
+constexpr std::size_t kRouteBufferBytes = 1 << 16;
+
 struct RouteFile {
+  std::array<char, kRouteBufferBytes> buffer;
+  std::size_t buffered = 0;
   const char* name = nullptr;  // as given on the command line
   std::string target;          // the file the temporary one replaces
   std::string temporary;       // empty when the file is written directly
@@ -307,9 +322,6 @@ void report_file_error(const char* what, const RouteFile& file, int error) {
   std::fprintf(stderr, "gcnav: %s route file '%s': %s\n", what,
                shown_name(file.name).c_str(), std::strerror(error));
 }
-
-// The route files are written in large blocks.
-constexpr std::size_t kRouteBufferBytes = 1 << 16;
 
 bool open_directly(RouteFile* file) {
   const int fd = open(file->name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -380,14 +392,34 @@ bool open_route_file(RouteFile* file) {
   const bool opened = exists && !S_ISREG(status.st_mode)
                           ? open_directly(file)
                           : open_temporary(file, exists ? &status : nullptr);
-  if (opened) std::setvbuf(file->stream, nullptr, _IOFBF, kRouteBufferBytes);
+  if (opened) std::setvbuf(file->stream, nullptr, _IONBF, 0);
   return opened;
 }
 
 // Flushes and closes; false (with the reason on standard error) when any
 // write failed.
+void flush_buffer(RouteFile* file) {
+  std::fwrite(file->buffer.data(), 1, file->buffered, file->stream);
+  file->buffered = 0;
+}
+
+void write_text(std::string_view text, RouteFile* file) {
+  if (file->buffered + text.size() > file->buffer.size()) flush_buffer(file);
+  if (text.size() > file->buffer.size()) {
+    std::fwrite(text.data(), 1, text.size(), file->stream);
+    return;
+  }
+  std::memcpy(file->buffer.data() + file->buffered, text.data(), text.size());
+  file->buffered += text.size();
+}
+
+void write_line(const TextLine& line, RouteFile* file) {
+  write_text(std::string_view(line.bytes, line.length), file);
+}
+
 bool finish_file(RouteFile* file) {
   if (file->stream == nullptr) return true;
+  flush_buffer(file);
   int error = file->error;
   if (std::fflush(file->stream) != 0 || std::ferror(file->stream) != 0) {
     if (error == 0) error = errno != 0 ? errno : EIO;
@@ -507,13 +539,9 @@ struct Routes {
 
 namespace {
 
-void write_and_clear(TextLine* line, std::FILE* stream) {
-  write_line(*line, stream);
+void write_and_clear(TextLine* line, RouteFile* file) {
+  write_line(*line, file);
   line->length = 0;
-}
-
-void write_text(std::string_view text, std::FILE* stream) {
-  std::fwrite(text.data(), 1, text.size(), stream);
 }
 
 // ------------------------------------------------------------------- GPX --
@@ -529,7 +557,7 @@ constexpr std::string_view kGpxFooter = "</gpx>\n";
 // 8 digits.
 constexpr int kWaypointNameDigits = 3;
 
-void begin_gpx_route(const Routes& routes, std::FILE* stream) {
+void begin_gpx_route(const Routes& routes, RouteFile* stream) {
   TextLine line;
   append_text(&line, " <rte>\n  <name>");
   append_route_name(&line, routes.ends, "\"");
@@ -550,17 +578,18 @@ void append_waypoint_name(TextLine* line, std::int64_t number) {
 
 // The heading in the table's notation: 282°33'12" (WNW).
 void append_heading_name(TextLine* line, const RoutePoint& point) {
-  append_int(line, point.heading_dms.degrees, 0);
+  const DmsAngle heading = degrees_to_dms(point.heading_degrees);
+  append_int(line, heading.degrees, 0);
   append_text(line, kUtf8DegreeSign);
-  append_two_digits(line, magnitude(point.heading_dms.minutes));
+  append_two_digits(line, magnitude(heading.minutes));
   append_char(line, '\'');
-  append_two_digits(line, magnitude(point.heading_dms.seconds));
+  append_two_digits(line, magnitude(heading.seconds));
   append_text(line, "\" (");
-  append_text(line, point.heading_name);
+  append_text(line, compass_point_name(point.heading_radians));
   append_char(line, ')');
 }
 
-void write_gpx_point(const RoutePoint& point, std::int64_t number, std::FILE* stream) {
+void write_gpx_point(const RoutePoint& point, std::int64_t number, RouteFile* stream) {
   TextLine line;
   append_text(&line, "  <rtept lat=\"");
   append_scaled(&line, point.latitude, kCoordinateDecimals);
@@ -582,7 +611,7 @@ constexpr std::string_view kCsvHeader =
     "route,point,latitude,longitude,distance_nm,heading\r\n";
 
 void write_csv_point(const RoutePoint& point, std::int64_t route, std::int64_t number,
-                     std::FILE* stream) {
+                     RouteFile* stream) {
   TextLine line;
   append_count(&line, route);
   append_char(&line, ',');
@@ -639,7 +668,7 @@ void append_position(TextLine* line, const PlanePoint& point) {
 // where the track crosses.
 class GeometryWriter {
  public:
-  explicit GeometryWriter(std::FILE* stream) : stream_(stream) {}
+  explicit GeometryWriter(RouteFile* stream) : stream_(stream) {}
 
   void add(const PlanePoint& point) {
     if (started_) {
@@ -667,7 +696,7 @@ class GeometryWriter {
     append_position(&line_, PlanePoint{-meridian, latitude});
   }
 
-  std::FILE* stream_;
+  RouteFile* stream_;
   TextLine line_;
   PlanePoint last_{};
   bool started_ = false;
@@ -677,7 +706,7 @@ void append_heading_degrees(TextLine* line, double degrees) {
   append_scaled(line, scaled_angle(degrees, kMeasureUnit, 0), kMeasureDecimals);
 }
 
-void write_feature_head(const Routes& routes, std::FILE* stream) {
+void write_feature_head(const Routes& routes, RouteFile* stream) {
   const RouteEnds& ends = routes.ends;
   TextLine line;
   if (!routes.first_feature) append_text(&line, ",\n");
@@ -723,7 +752,7 @@ void write_spilled_points(Routes* routes, GeometryWriter* writer) {
   if (ftruncate(fileno(routes->spill), 0) != 0) routes->geojson.error = errno;
 }
 
-void write_feature(Routes* routes, std::FILE* stream) {
+void write_feature(Routes* routes, RouteFile* stream) {
   write_feature_head(*routes, stream);
   GeometryWriter writer(stream);
   for (std::size_t i = 0; i < routes->held_count; ++i) writer.add(routes->held[i]);
@@ -738,28 +767,28 @@ void write_feature(Routes* routes, std::FILE* stream) {
 void add_point(Routes* routes, const RoutePoint& point) {
   ++routes->points;
   if (routes->gpx.stream != nullptr) {
-    write_gpx_point(point, routes->points, routes->gpx.stream);
+    write_gpx_point(point, routes->points, &routes->gpx);
   }
   if (routes->csv.stream != nullptr) {
-    write_csv_point(point, routes->number, routes->points, routes->csv.stream);
+    write_csv_point(point, routes->number, routes->points, &routes->csv);
   }
   if (routes->geojson.stream != nullptr) hold_point(routes, point);
 }
 
 void write_headers(Routes* routes) {
-  if (routes->gpx.stream != nullptr) write_text(kGpxHeader, routes->gpx.stream);
+  if (routes->gpx.stream != nullptr) write_text(kGpxHeader, &routes->gpx);
   if (routes->geojson.stream != nullptr) {
-    write_text(kGeojsonHeader, routes->geojson.stream);
+    write_text(kGeojsonHeader, &routes->geojson);
   }
-  if (routes->csv.stream != nullptr) write_text(kCsvHeader, routes->csv.stream);
+  if (routes->csv.stream != nullptr) write_text(kCsvHeader, &routes->csv);
 }
 
 // Only a run that ended well completes its documents: a route written
 // directly into a pipe by a failed run stays visibly unfinished.
 void write_footers(Routes* routes) {
-  if (routes->gpx.stream != nullptr) write_text(kGpxFooter, routes->gpx.stream);
+  if (routes->gpx.stream != nullptr) write_text(kGpxFooter, &routes->gpx);
   if (routes->geojson.stream != nullptr) {
-    write_text(kGeojsonFooter, routes->geojson.stream);
+    write_text(kGeojsonFooter, &routes->geojson);
   }
 }
 
@@ -821,7 +850,7 @@ void begin_route(Routes* routes, const RouteEnds& ends) {
   routes->held_count = 0;
   routes->spilled = 0;
   routes->crosses = false;
-  if (routes->gpx.stream != nullptr) begin_gpx_route(*routes, routes->gpx.stream);
+  if (routes->gpx.stream != nullptr) begin_gpx_route(*routes, &routes->gpx);
   add_point(routes, route_point(ends.departure_colatitude, ends.departure_longitude,
                                 ends.departure_heading, 0));
 }
@@ -836,8 +865,8 @@ void end_route(Routes* routes) {
   add_point(routes, route_point(ends.arrival_colatitude, ends.arrival_longitude,
                                 ends.arrival_heading, ends.arrival_heading_degrees,
                                 ends.distance_arc));
-  if (routes->gpx.stream != nullptr) write_text(" </rte>\n", routes->gpx.stream);
-  if (routes->geojson.stream != nullptr) write_feature(routes, routes->geojson.stream);
+  if (routes->gpx.stream != nullptr) write_text(" </rte>\n", &routes->gpx);
+  if (routes->geojson.stream != nullptr) write_feature(routes, &routes->geojson);
 }
 
 }  // namespace gcnav

@@ -552,6 +552,63 @@ TEST_F(RouteFiles, EdgeRoutes) {
   }
 }
 
+// On the ellipsoid the oracle is GeodSolve on WGS84, and the solver is
+// GeographicLib itself: no allowance beyond the files' precision.
+TEST(RouteFilesOnTheEllipsoid, EveryPointAgreesWithGeodSolve) {
+  TempDir dir;
+  const Voyage* chosen[] = {&voyages()[0], &voyages()[1], &voyages()[3]};
+  std::string input;
+  for (const Voyage* v : chosen) input += v->problem;
+  write_file(dir / "in.txt", input);
+  const RunResult sphere = run_gcnav(RunOptions{{(dir / "in.txt").string()}});
+  const RunResult run = run_gcnav(RunOptions{
+      {"--earth=wgs84", "--csv=" + (dir / "e.csv").string(), (dir / "in.txt").string()}});
+  ASSERT_EQ(run.exit_code(), 0) << run.err;
+  if (run.out == sphere.out) GTEST_SKIP() << "the ellipsoid is not built yet";
+  const auto routes = by_route(csv_points(dir / "e.csv"));
+  ASSERT_EQ(routes.size(), std::size(chosen));
+  for (std::size_t r = 0; r < routes.size(); ++r) {
+    const Voyage& v = *chosen[r];
+    SCOPED_TRACE(v.what);
+    std::ostringstream command;
+    command.precision(17);
+    double azimuth = v.azimuth;
+    double miles = v.miles;
+    if (!v.is_direct) {
+      command << "echo " << v.lat1 << " " << v.lon1 << " " << v.lat2 << " " << v.lon2
+              << " | GeodSolve -p 12 -i";
+      const auto solved = words_by_line(run_command(command.str()).out);
+      ASSERT_EQ(solved.at(0).size(), 3u);
+      azimuth = std::stod(solved[0][0]);
+      miles = std::stod(solved[0][2]) / kMetresPerNauticalMile;
+    }
+    std::ostringstream runs;
+    runs.precision(17);
+    const auto& route = routes[r];
+    for (std::size_t i = 0; i + 1 < route.size(); ++i) {
+      runs << run_to(i, miles) * kMetresPerNauticalMile << "\n";
+    }
+    runs << miles * kMetresPerNauticalMile << "\n";
+    write_file(dir / "runs.txt", runs.str());
+    std::ostringstream line;
+    line.precision(17);
+    line << "GeodSolve -p 12 -L " << v.lat1 << " " << v.lon1 << " " << azimuth << " < '"
+         << (dir / "runs.txt").string() << "'";
+    const auto oracle = words_by_line(run_command(line.str()).out);
+    ASSERT_EQ(oracle.size(), route.size());
+    for (std::size_t i = 0; i < route.size(); ++i) {
+      EXPECT_NEAR(route[i].latitude, std::stod(oracle[i][0]), kCoordinateHalfUnit + 1e-9)
+          << "point " << i + 1;
+      EXPECT_NEAR(angle_difference(route[i].longitude, std::stod(oracle[i][1])), 0,
+                  kCoordinateHalfUnit + 1e-9)
+          << "point " << i + 1;
+      EXPECT_NEAR(angle_difference(route[i].heading, std::stod(oracle[i][2])), 0,
+                  kMeasureHalfUnit + 1e-9)
+          << "point " << i + 1;
+    }
+  }
+}
+
 // ------------------------------------------------------------- whole runs --
 
 TEST(RouteFileRuns, ALongRouteBeyondWhatGeoJsonHoldsInMemory) {
