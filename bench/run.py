@@ -15,7 +15,10 @@ file:
              printing alone;
   GeodSolve  GeographicLib, the same direct problems on a sphere whose
              nautical mile is one minute of arc (when installed);
-  geod       PROJ, the same (when installed).
+  geod       PROJ, the same (when installed);
+  routes     gcnav on both workloads again, writing every problem as a route to
+             a GPX, a GeoJSON and a CSV file besides the report (target: at
+             most 1.5x the time of the run without them).
 
 Then, in rounds of their own, gcnav --earth=wgs84 on the same direct problems
 against GeodSolve and geod +ellps=WGS84 on the WGS84 ellipsoid, its waypoint
@@ -135,6 +138,12 @@ def write_peer_direct(path, problems):
                     f"{seconds_to_degrees(heading)!r} {hundredths * 18.52!r}\n")
 
 
+def route_options(file, kind):
+    """The three route files of a workload."""
+    return [f"--gpx={file(f'routes_{kind}.gpx')}", f"--geojson={file(f'routes_{kind}.json')}",
+            f"--csv={file(f'routes_{kind}.csv')}"]
+
+
 # ---------------------------------------------------------------- running --
 
 class Tools:
@@ -178,11 +187,14 @@ class Subject:
         self.output = output
         self.stdin, self.stdout, self.clock = stdin, stdout, clock
         self.seconds, self.peak_kib = [], []
+        self.extra_outputs = []  # other files it writes, new each time too
 
     def run_once(self, tools):
         # A new file each time: emptying one that holds data costs the file
         # system more than writing it.
         self.output.unlink(missing_ok=True)
+        for extra in self.extra_outputs:
+            extra.unlink(missing_ok=True)
         if self.clock:
             [(_, peak)] = measure(tools, self.command, stdout=self.clock)
             seconds = float(self.clock.read_text().split()[0])
@@ -287,6 +299,13 @@ def main():
         subjects.append(Subject("floor", kind, [tools.floor, file(f"reference_{kind}.out"),
                                                 file(f"floor_{kind}.out")],
                                 file(f"floor_{kind}.out"), clock=file("floor_clock.txt")))
+    for kind in ("direct", "inverse"):
+        routes = Subject("routes", kind, [tools.gcnav] + route_options(file, kind) +
+                         [file(f"{kind}.txt"), file(f"routes_{kind}.out")],
+                         file(f"routes_{kind}.out"))
+        routes.extra_outputs = [file(f"routes_{kind}.{suffix}")
+                                for suffix in ("gpx", "json", "csv")]
+        subjects.append(routes)
     peers = {"GeodSolve": ["-e", repr(EARTH_RADIUS_M), "0"],
              "geod": [f"+a={EARTH_RADIUS_M!r}", "+es=0"]}
     for name, options in peers.items():
@@ -326,7 +345,7 @@ def main():
                                          stdout=stdout)
 
     for kind in ("direct", "inverse"):
-        for name in ("floor", "gcnav"):
+        for name in ("floor", "gcnav", "routes"):
             if not same_bytes(file(f"{name}_{kind}.out"), file(f"reference_{kind}.out")):
                 sys.exit(f"run.py: {name}'s {kind} output is not the reference")
     for s in subjects:
@@ -375,6 +394,10 @@ def main():
         checks.append((value >= 5, f"direct problems/s >= 5x GeodSolve: {value:.2f}x"))
     value = lead("inverse", "floor")
     checks.append((value >= 1.0, f"table lines/s >= 1.0x the floor: {value:.2f}x"))
+    for kind in ("direct", "inverse"):
+        value = lead(kind, "routes")
+        checks.append((value <= 1.5, f"{kind} run with three route files <= 1.5x the "
+                                     f"time without: {value:.2f}x"))
     checks.append((startup_ratio <= 1.3,
                    f"start-up and one problem <= 1.3x the minimal C program: "
                    f"{startup_ratio:.2f}x ({startup_ms:.2f} ms against {floor_ms:.2f} ms)"))

@@ -15,6 +15,7 @@
 
 #include "arguments.h"
 #include "loop.h"
+#include "routes.h"
 #include "text.h"
 #include "usage_text.h"  // generated from docs/gcnav.1
 
@@ -70,7 +71,7 @@ int print_information(const char* text) {
   return finish_output(stdout) ? kExitSuccess : kExitFailure;
 }
 
-int run(const gcnav::Settings& settings) {
+int run_with(const gcnav::Settings& settings, gcnav::Routes* routes) {
   std::FILE* in =
       settings.input_file != nullptr ? open_input(settings.input_file) : stdin;
   std::FILE* out =
@@ -84,13 +85,22 @@ int run(const gcnav::Settings& settings) {
   }
 
   const gcnav::ReadStatus end =
-      gcnav::solve_problems_with(settings, nullptr, in, out, mode);
+      gcnav::solve_problems_with(settings, routes, in, out, mode);
   const bool written = finish_output(out);
   if (end == gcnav::ReadStatus::input_cut_short) {
     std::fputs("gcnav: the input ended in the middle of a problem\n", stderr);
     return kExitFailure;
   }
   return written ? kExitSuccess : kExitFailure;
+}
+
+// Route files are created before anything is read, and replace their FILE
+// only when the run ends well.
+int run(const gcnav::Settings& settings) {
+  gcnav::Routes* routes = nullptr;
+  if (!gcnav::open_routes(settings, &routes)) return kExitUsage;
+  const int status = run_with(settings, routes);
+  return gcnav::close_routes(routes, status == kExitSuccess) ? status : kExitFailure;
 }
 
 }  // namespace

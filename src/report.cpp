@@ -36,12 +36,92 @@ Track track_on(EarthModel earth, const NavProblem& problem) {
   return earth == EarthModel::wgs84 ? ellipsoid_track(problem) : sphere_track(problem);
 }
 
+// ---- routes
+
+// A direct route is cut at the table's interval, but never into more than
+// this many steps: on the ellipsoid a direct distance may run round the
+// earth many times (on the sphere a route is at most half of it, 1,080,000
+// steps of the finest interval).
+constexpr double kMostRouteSteps = 2097152;
+constexpr double kStepRoundOff = 1e-9;
+
+// The direct problem as it is sailed, forward from the departure: on the
+// sphere the arc and heading the arrival was solved with (the short way
+// round); on the ellipsoid, where a geodesic runs on past any length, a
+// negative distance is the same geodesic sailed the other way.
+NavProblem sailed_forward(EarthModel earth, const NavProblem& problem) {
+  NavProblem sailed = problem;
+  if (earth == EarthModel::sphere) {
+    sail_within_half_turn(&sailed.distance_arc, &sailed.departure_heading);
+  } else if (sailed.distance_arc < 0) {
+    sailed.distance_arc = -sailed.distance_arc;
+    sailed.departure_heading += kPi;
+  }
+  return sailed;
+}
+
+template <typename Course>
+void route_direct_on(const ReportSettings& settings, const NavProblem& problem,
+                     const NavProblem& sailed, const Course& course) {
+  const double arc = sailed.distance_arc;
+  const Waypoint arrival = waypoint_on(course, arc);
+  RouteEnds ends{};
+  ends.departure_colatitude = problem.departure_colatitude;
+  ends.departure_longitude = problem.departure_longitude;
+  ends.departure_heading = wrap_positive(sailed.departure_heading, kTwoPi);
+  ends.arrival_colatitude = problem.arrival_colatitude;
+  ends.arrival_longitude = problem.arrival_longitude;
+  ends.arrival_heading = arrival.heading;
+  ends.arrival_heading_degrees = static_cast<double>(radians_to_degrees(arrival.heading));
+  ends.distance_arc = arc;
+  begin_route(settings.routes, ends);
+  double step = table_step(arc, settings.table_interval);
+  if (arc / step > kMostRouteSteps) step = arc / kMostRouteSteps;
+  // Whole numbers of steps, short of the arrival by more than round-off: a
+  // distance of whole steps ends on the arrival itself, not a point beside it.
+  const double last = arc - step * kStepRoundOff;
+  for (double k = 1; step > 0 && k * step < last; ++k) {
+    add_route_point(settings.routes, waypoint_on(course, k * step), k * step);
+  }
+  end_route(settings.routes);
+}
+
+// The route of a direct problem already reported: the departure, the points
+// at the table's interval along the track, and the arrival as reported.
+void route_direct(const ReportSettings& settings, const NavProblem& problem) {
+  const NavProblem sailed = sailed_forward(settings.earth, problem);
+  if (settings.earth == EarthModel::wgs84) {
+    route_direct_on(settings, problem, sailed, ellipsoid_course(sailed));
+  } else {
+    route_direct_on(settings, problem, sailed, sphere_course(sailed));
+  }
+}
+
+// An inverse route begins with the report; the table adds its waypoints and
+// ends it.
+void begin_inverse_route(const ReportSettings& settings, const NavProblem& problem,
+                         const Track& track) {
+  RouteEnds ends{};
+  ends.departure_colatitude = problem.departure_colatitude;
+  ends.departure_longitude = problem.departure_longitude;
+  ends.departure_heading = track.departure_heading;
+  ends.arrival_colatitude = problem.arrival_colatitude;
+  ends.arrival_longitude = problem.arrival_longitude;
+  ends.arrival_heading = track.arrival_heading;
+  ends.arrival_heading_degrees = track.arrival_heading_degrees;
+  ends.distance_arc = track.distance_arc;
+  begin_route(settings.routes, ends);
+}
+
+// ---- reports
+
 void report_direct(const ReportSettings& settings, NavProblem* problem, std::FILE* out) {
   const Arrival arrival = arrival_on(settings.earth, *problem);
   problem->arrival_colatitude = arrival.colatitude;
   problem->arrival_longitude = arrival.longitude;
   problem->arrival_angle = arrival.arrival_angle;
   write_arrival(arrival, out);
+  if (settings.routes != nullptr) route_direct(settings, *problem);
 }
 
 void report_inverse(const ReportSettings& settings, NavProblem* problem, std::FILE* out) {
@@ -51,6 +131,7 @@ void report_inverse(const ReportSettings& settings, NavProblem* problem, std::FI
   problem->arrival_angle = track.arrival_angle;
   write_track(track, out);
   if (settings.sailings) write_sailings(sailings_between(settings.earth, *problem), out);
+  if (settings.routes != nullptr) begin_inverse_route(settings, *problem, track);
 }
 
 // The position is a running double sum, so whether a last line lands exactly
@@ -94,6 +175,7 @@ void report_table(const ReportSettings& settings, const NavProblem* problem,
   } else {
     write_table(settings, *problem, sphere_course(*problem), out);
   }
+  if (settings.routes != nullptr) end_route(settings.routes);
 }
 
 void write_arrival(const Arrival& arrival, std::FILE* out) {

@@ -1,11 +1,872 @@
 #include "routes.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "constants.h"
+#include "notation.h"
+#include "text.h"
+
 namespace gcnav {
+namespace {
 
-struct Routes {};
+// Coordinates carry 7 decimals of a degree (1.1 cm), finer than anything
+// gcnav computes matters for; distances and headings 4 (19 cm, 0.36").
+constexpr int kCoordinateDecimals = 7;
+constexpr int kMeasureDecimals = 4;
+constexpr std::int64_t kPowersOfTen[] = {1,     10,     100,     1000,
+                                         10000, 100000, 1000000, 10000000};
+constexpr std::int64_t kCoordinateUnit = kPowersOfTen[kCoordinateDecimals];
+constexpr std::int64_t kMeasureUnit = kPowersOfTen[kMeasureDecimals];
+constexpr std::int64_t kHalfTurnOfCoordinate = 180 * kCoordinateUnit;
+constexpr std::int64_t kTurnOfCoordinate = 360 * kCoordinateUnit;
+constexpr std::int64_t kTurnOfMeasure = 360 * kMeasureUnit;
+// Beyond this many nautical miles a distance is written as the shortest
+// decimal that reads back as it (only an absurd direct distance on the
+// ellipsoid gets there); below it, as an exact scaled integer.
+constexpr double kLargestScaledMiles = 1e14;
 
-void begin_route(Routes*, const NavProblem&) {}
-void add_route_point(Routes*, const Waypoint&, double) {}
-void end_route(Routes*, const Track&) {}
+// GeoJSON holds this many points of a route in memory (256 KiB); the rest of
+// a longer route waits in an unnamed file.
+constexpr std::size_t kHeldPoints = 16384;
+// A line of text is handed to its file before it could overflow.
+constexpr std::size_t kLineRoom = kTextLineCapacity - 64;
+
+constexpr std::string_view kUtf8DegreeSign = "\xC2\xB0";
+
+// ---------------------------------------------------------------- numbers --
+
+// scaled / 10^decimals in plain decimal notation: "-12.3456789".
+void append_scaled(TextLine* line, std::int64_t scaled, int decimals) {
+  const bool negative = scaled < 0;
+  const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(scaled)
+                                           : static_cast<std::uint64_t>(scaled);
+  const auto unit = static_cast<std::uint64_t>(kPowersOfTen[decimals]);
+  char digits[32];
+  char* end = digits;
+  if (negative) *end++ = '-';
+  end = std::to_chars(end, digits + sizeof digits, magnitude / unit).ptr;
+  *end++ = '.';
+  std::uint64_t fraction = magnitude % unit;
+  for (int place = decimals - 1; place >= 0; --place) {
+    end[place] = static_cast<char>('0' + fraction % 10);
+    fraction /= 10;
+  }
+  end += decimals;
+  append_text(line, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+// A value in degrees as a whole number of 10^-decimals degrees. Every value
+// given here is a reduced angle or a bounded distance; anything else (a
+// value that is not a number) counts as 0 rather than overflow the integer.
+std::int64_t scaled_value(long double value, std::int64_t unit) {
+  const auto scaled = static_cast<double>(value * static_cast<long double>(unit));
+  if (!(std::fabs(scaled) < 9e18)) return 0;
+  // Halves away from zero, by truncation and a correction: cheaper than
+  // llround, and the same.
+  auto whole = static_cast<std::int64_t>(scaled);
+  const double rest = scaled - static_cast<double>(whole);
+  if (rest >= 0.5) ++whole;
+  if (rest <= -0.5) --whole;
+  return whole;
+}
+
+// An angle in degrees, rounded to the file's unit and then brought into one
+// turn [base, base + 360): rounding first, so that 179.99999999 does not come
+// out as 180.0000000. Angles within a turn of that range (all but entered
+// ones) need no remainder.
+std::int64_t scaled_angle(long double degrees, std::int64_t unit, std::int64_t base) {
+  const long double turn_degrees = 360;
+  const long double reduced =
+      std::fabs(degrees) <= 2 * turn_degrees ? degrees : std::fmod(degrees, turn_degrees);
+  std::int64_t scaled = scaled_value(reduced, unit);
+  const std::int64_t turn = 360 * unit;
+  while (scaled < base) scaled += turn;
+  while (scaled >= base + turn) scaled -= turn;
+  return scaled;
+}
+
+void append_miles(TextLine* line, double nautical_miles) {
+  if (std::fabs(nautical_miles) < kLargestScaledMiles) {
+    append_scaled(line, scaled_value(nautical_miles, kMeasureUnit), kMeasureDecimals);
+    return;
+  }
+  char digits[32];
+  const char* end = std::to_chars(digits, digits + sizeof digits, nautical_miles).ptr;
+  append_text(line, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+double nautical_miles_of_arc(double arc) {
+  return static_cast<double>(radians_to_degrees(arc) * kNauticalMilesPerDegree);
+}
+
+// ----------------------------------------------------------------- points --
+
+// A place on the earth with its colatitude in [0, pi] and its longitude in
+// [-pi, pi]: entered latitudes beyond a pole are carried over it to the
+// other meridian. Places as the solvers give them come back unchanged, bit
+// for bit, so that they round as the report's lines do.
+struct Place {
+  double colatitude;
+  double longitude;
+};
+
+Place place_of(double colatitude, double longitude) {
+  Place place{wrap_positive(colatitude, kTwoPi), longitude};
+  if (place.colatitude > kPi) {
+    place.colatitude = kTwoPi - place.colatitude;
+    place.longitude += kPi;
+  }
+  if (!(std::fabs(place.longitude) <= kPi)) {
+    place.longitude = std::remainder(place.longitude, kTwoPi);
+  }
+  return place;
+}
+
+// A point of a route as its files write it: latitude in [-90, 90] and
+// longitude in [-180, 180) in units of 10^-7 degree, the heading to steer
+// there in [0, 360) in units of 10^-4 degree, and in the notation of the
+// report's table (whole seconds and the compass point).
+struct RoutePoint {
+  std::int64_t latitude;
+  std::int64_t longitude;
+  double nautical_miles;  // run from the departure
+  std::int64_t heading;
+  double heading_degrees;  // as the report converts it, for the table's notation
+  double heading_radians;  // for the compass point
+};
+
+// heading_degrees is the heading in degrees as the report converts it; the
+// compass point comes from the heading in radians, as in the report.
+RoutePoint route_point(double colatitude, double longitude, double heading,
+                       double heading_degrees, double run_arc) {
+  const Place place = place_of(colatitude, longitude);
+  RoutePoint point{};
+  point.latitude = scaled_value(
+      kDegreesPerQuarterTurn - radians_to_degrees(place.colatitude), kCoordinateUnit);
+  point.longitude = scaled_angle(radians_to_degrees(place.longitude), kCoordinateUnit,
+                                 -kHalfTurnOfCoordinate);
+  point.nautical_miles = nautical_miles_of_arc(run_arc);
+  point.heading = scaled_angle(heading_degrees, kMeasureUnit, 0);
+  point.heading_degrees = heading_degrees;
+  point.heading_radians = heading;
+  return point;
+}
+
+RoutePoint route_point(double colatitude, double longitude, double heading,
+                       double run_arc) {
+  return route_point(colatitude, longitude, heading,
+                     static_cast<double>(radians_to_degrees(heading)), run_arc);
+}
+
+void append_count(TextLine* line, std::int64_t count) {
+  char digits[24];
+  const char* end = std::to_chars(digits, digits + sizeof digits, count).ptr;
+  append_text(line, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+int magnitude(std::int16_t part) { return part < 0 ? -part : part; }
+
+// Two digits, as minutes and seconds are written in names: 04, 59.
+void append_two_digits(TextLine* line, int value) {
+  append_char(line, static_cast<char>('0' + value / 10 % 10));
+  append_char(line, static_cast<char>('0' + value % 10));
+}
+
+// 50°22'00" N: the report's position notation without its padding, in UTF-8,
+// with `second_mark` for the double quote (JSON escapes it).
+void append_position_name(TextLine* line, DmsAngle angle, char letter,
+                          std::string_view second_mark) {
+  append_int(line, magnitude(angle.degrees), 0);
+  append_text(line, kUtf8DegreeSign);
+  append_two_digits(line, magnitude(angle.minutes));
+  append_char(line, '\'');
+  append_two_digits(line, magnitude(angle.seconds));
+  append_text(line, second_mark);
+  append_char(line, ' ');
+  append_char(line, letter);
+}
+
+void append_place_name(TextLine* line, Place place, std::string_view second_mark) {
+  const DmsAngle latitude = latitude_dms(place.colatitude);
+  append_position_name(line, latitude, north_south_letter(latitude), second_mark);
+  append_char(line, ' ');
+  const DmsAngle longitude = dms_of(place.longitude);
+  append_position_name(line, longitude, east_west_letter(longitude), second_mark);
+}
+
+// "From where to where", for a route's name.
+void append_route_name(TextLine* line, const RouteEnds& ends,
+                       std::string_view second_mark) {
+  append_place_name(line, place_of(ends.departure_colatitude, ends.departure_longitude),
+                    second_mark);
+  append_text(line, " to ");
+  append_place_name(line, place_of(ends.arrival_colatitude, ends.arrival_longitude),
+                    second_mark);
+}
+
+// A position in the plane of longitude and latitude, as GeoJSON draws it.
+struct PlanePoint {
+  std::int64_t longitude;
+  std::int64_t latitude;
+};
+
+// Consecutive points more than half a turn of longitude apart lie on either
+// side of the 180th meridian: the step between them crosses it eastward
+// (+1: the longitude drops from near 180 to near -180) or westward (-1).
+int antimeridian_crossing(const PlanePoint& from, const PlanePoint& to) {
+  const std::int64_t step = to.longitude - from.longitude;
+  if (step < -kHalfTurnOfCoordinate) return 1;
+  if (step > kHalfTurnOfCoordinate) return -1;
+  return 0;
+}
+
+long double radians_of_scaled(std::int64_t scaled) {
+  return degrees_to_radians(static_cast<double>(scaled) / kCoordinateUnit);
+}
+
+// The latitude at which the great circle through two points meets the
+// meridian `meridian` between them (all in scaled degrees, the longitudes
+// unrolled so that from < meridian < to or the other way round):
+//   tan(lat) = (tan(lat1) sin(lon2 - lon) + tan(lat2) sin(lon - lon1))
+//              / sin(lon2 - lon1).
+// Points a few miles apart on the ellipsoid lie on such a circle to well
+// within a centimetre. At a pole, or with the points all but on one
+// meridian, the latitude is interpolated in the plane instead.
+std::int64_t latitude_at_meridian(PlanePoint from, PlanePoint to, std::int64_t meridian) {
+  const std::int64_t span = to.longitude - from.longitude;
+  const bool at_pole = std::llabs(from.latitude) == 90 * kCoordinateUnit ||
+                       std::llabs(to.latitude) == 90 * kCoordinateUnit;
+  if (!at_pole && std::llabs(span) > 100) {
+    const long double lat1 = radians_of_scaled(from.latitude);
+    const long double lat2 = radians_of_scaled(to.latitude);
+    const long double lon1 = radians_of_scaled(from.longitude);
+    const long double lon2 = radians_of_scaled(to.longitude);
+    const long double lon = radians_of_scaled(meridian);
+    const long double tangent =
+        (std::tan(lat1) * std::sin(lon2 - lon) + std::tan(lat2) * std::sin(lon - lon1)) /
+        std::sin(lon2 - lon1);
+    return scaled_value(radians_to_degrees(static_cast<double>(std::atan(tangent))),
+                        kCoordinateUnit);
+  }
+  const long double share = static_cast<long double>(meridian - from.longitude) /
+                            static_cast<long double>(span);
+  return from.latitude + std::llroundl(share * (to.latitude - from.latitude));
+}
+
+// ------------------------------------------------------------------ files --
+
+// The route files are written in large blocks, gathered here rather than by
+// the stream, which takes them whole.
+constexpr std::size_t kRouteBufferBytes = 1 << 16;
+
+struct RouteFile {
+  std::array<char, kRouteBufferBytes> buffer;
+  std::size_t buffered = 0;
+  const char* name = nullptr;  // as given on the command line
+  std::string target;          // the file the temporary one replaces
+  std::string temporary;       // empty when the file is written directly
+  std::FILE* stream = nullptr;
+  int error = 0;  // a failure of the file's own (errno), beyond the stream's
+};
+
+// Temporary files still to be removed should a signal end the run: plain
+// pointers, which the handler may read.
+constexpr int kRouteFormats = 3;
+const char* volatile pending_temporaries[kRouteFormats] = {};
+constexpr int kCleanupSignals[] = {SIGHUP, SIGINT, SIGPIPE, SIGTERM};
+
+void remove_temporaries_and_die(int signal_number) {
+  for (const char* volatile& path : pending_temporaries) {
+    if (path != nullptr) unlink(path);
+  }
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+// Signals that would end the run silently remove the temporary files first;
+// a signal the run was told to ignore stays ignored.
+void remove_temporaries_on_signals() {
+  for (const int signal_number : kCleanupSignals) {
+    struct sigaction action {};
+    if (sigaction(signal_number, nullptr, &action) != 0) continue;
+    if (action.sa_handler == SIG_IGN) continue;
+    action.sa_handler = remove_temporaries_and_die;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+void forget_temporary(const RouteFile& file) {
+  for (const char* volatile& path : pending_temporaries) {
+    if (path == file.temporary.c_str()) path = nullptr;
+  }
+}
+
+void report_file_error(const char* what, const RouteFile& file, int error) {
+  std::fprintf(stderr, "gcnav: %s route file '%s': %s\n", what,
+               shown_name(file.name).c_str(), std::strerror(error));
+}
+
+bool open_directly(RouteFile* file) {
+  const int fd = open(file->name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    report_file_error("cannot open", *file, errno);
+    return false;
+  }
+  file->stream = fdopen(fd, "w");
+  if (file->stream == nullptr) {
+    report_file_error("cannot open", *file, errno);
+    close(fd);
+    return false;
+  }
+  return true;
+}
+
+mode_t creation_mode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return static_cast<mode_t>(0666 & ~mask);
+}
+
+// A new file beside the target (so that rename(2) can replace it), made by
+// mkstemp with O_EXCL, with the permissions the target has or would get.
+bool open_temporary(RouteFile* file, const struct stat* existing) {
+  if (existing != nullptr) {
+    char* resolved = realpath(file->name, nullptr);
+    file->target = resolved != nullptr ? resolved : file->name;
+    std::free(resolved);
+    if (access(file->target.c_str(), W_OK) != 0) {
+      report_file_error("cannot write", *file, errno);
+      return false;
+    }
+  } else {
+    file->target = file->name;
+  }
+  std::filesystem::path directory = std::filesystem::path(file->target).parent_path();
+  if (directory.empty()) directory = ".";
+  std::string pattern = (directory / ".gcnav-route-XXXXXX").string();
+  const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) {
+    report_file_error("cannot create", *file, errno);
+    return false;
+  }
+  file->temporary = pattern;
+  const mode_t mode = existing != nullptr ? static_cast<mode_t>(existing->st_mode & 07777)
+                                          : creation_mode();
+  file->stream = fchmod(fd, mode) == 0 ? fdopen(fd, "w") : nullptr;
+  if (file->stream == nullptr) {
+    report_file_error("cannot create", *file, errno);
+    close(fd);
+    unlink(file->temporary.c_str());
+    file->temporary.clear();
+    return false;
+  }
+  for (const char* volatile& path : pending_temporaries) {
+    if (path == nullptr) {
+      path = file->temporary.c_str();
+      break;
+    }
+  }
+  return true;
+}
+
+bool open_route_file(RouteFile* file) {
+  struct stat status {};
+  const bool exists = stat(file->name, &status) == 0;
+  const bool opened = exists && !S_ISREG(status.st_mode)
+                          ? open_directly(file)
+                          : open_temporary(file, exists ? &status : nullptr);
+  if (opened) std::setvbuf(file->stream, nullptr, _IONBF, 0);
+  return opened;
+}
+
+// Flushes and closes; false (with the reason on standard error) when any
+// write failed.
+void flush_buffer(RouteFile* file) {
+  std::fwrite(file->buffer.data(), 1, file->buffered, file->stream);
+  file->buffered = 0;
+}
+
+void write_text(std::string_view text, RouteFile* file) {
+  if (file->buffered + text.size() > file->buffer.size()) flush_buffer(file);
+  if (text.size() > file->buffer.size()) {
+    std::fwrite(text.data(), 1, text.size(), file->stream);
+    return;
+  }
+  std::memcpy(file->buffer.data() + file->buffered, text.data(), text.size());
+  file->buffered += text.size();
+}
+
+void write_line(const TextLine& line, RouteFile* file) {
+  write_text(std::string_view(line.bytes, line.length), file);
+}
+
+bool finish_file(RouteFile* file) {
+  if (file->stream == nullptr) return true;
+  flush_buffer(file);
+  int error = file->error;
+  if (std::fflush(file->stream) != 0 || std::ferror(file->stream) != 0) {
+    if (error == 0) error = errno != 0 ? errno : EIO;
+  }
+  if (std::fclose(file->stream) != 0 && error == 0) error = errno;
+  file->stream = nullptr;
+  if (error != 0) report_file_error("cannot write", *file, error);
+  return error == 0;
+}
+
+void discard_file(RouteFile* file) {
+  if (file->name == nullptr) return;
+  if (file->temporary.empty()) {
+    std::fprintf(stderr, "gcnav: route file '%s' is incomplete: the run failed\n",
+                 shown_name(file->name).c_str());
+    return;
+  }
+  unlink(file->temporary.c_str());
+  forget_temporary(*file);
+  std::fprintf(stderr, "gcnav: route file '%s' not written: the run failed\n",
+               shown_name(file->name).c_str());
+}
+
+bool keep_file(RouteFile* file) {
+  if (file->name == nullptr || file->temporary.empty()) return true;
+  const bool renamed = std::rename(file->temporary.c_str(), file->target.c_str()) == 0;
+  if (!renamed) {
+    report_file_error("cannot replace", *file, errno);
+    unlink(file->temporary.c_str());
+  }
+  forget_temporary(*file);
+  return renamed;
+}
+
+// ------------------------------------------------------ same-file checks --
+
+// Whether two names (or a name and a standard stream, by "-" or null) are
+// one file, which a route written over it would spoil. Regular files, pipes
+// and sockets count; a terminal or a device such as /dev/null may well take
+// both.
+bool status_of(const char* name, int standard_fd, struct stat* status) {
+  if (name == nullptr || std::strcmp(name, "-") == 0) {
+    return fstat(standard_fd, status) == 0;
+  }
+  return stat(name, status) == 0;
+}
+
+bool spoils(const struct stat& status) {
+  return S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
+}
+
+bool same_file(const char* route, const char* other, int standard_fd) {
+  struct stat route_status {};
+  struct stat other_status {};
+  const bool route_exists = stat(route, &route_status) == 0;
+  const bool other_exists = status_of(other, standard_fd, &other_status);
+  if (route_exists && other_exists) {
+    return route_status.st_dev == other_status.st_dev &&
+           route_status.st_ino == other_status.st_ino && spoils(route_status);
+  }
+  if (route_exists || other_exists) return false;
+  // Neither exists yet: two spellings of one path.
+  std::error_code ignored;
+  return std::filesystem::weakly_canonical(route, ignored) ==
+         std::filesystem::weakly_canonical(other, ignored);
+}
+
+constexpr int kNoStandardStream = -1;
+
+bool routes_collide(const Settings& settings) {
+  const char* routes[] = {settings.gpx_file, settings.geojson_file, settings.csv_file};
+  for (std::size_t i = 0; i < std::size(routes); ++i) {
+    if (routes[i] == nullptr) continue;
+    const char* problem = nullptr;
+    for (std::size_t j = i + 1; j < std::size(routes); ++j) {
+      if (routes[j] != nullptr && same_file(routes[i], routes[j], kNoStandardStream)) {
+        problem = "is named twice";
+      }
+    }
+    if (same_file(routes[i], settings.input_file, STDIN_FILENO) ||
+        same_file(routes[i], settings.output_file, STDOUT_FILENO)) {
+      problem = "is also the input or the output";
+    }
+    if (problem != nullptr) {
+      std::fprintf(stderr, "gcnav: route file '%s' %s; see 'gcnav --help'\n",
+                   shown_name(routes[i]).c_str(), problem);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// ----------------------------------------------------------------- routes --
+
+struct Routes {
+  RouteFile gpx;
+  RouteFile geojson;
+  RouteFile csv;
+
+  // The route being written.
+  std::int64_t number = 0;  // of the route, from 1
+  std::int64_t points = 0;  // written so far
+  RouteEnds ends{};
+
+  // GeoJSON's points of the route: the first kHeldPoints here, the rest in
+  // `spill`.
+  std::array<PlanePoint, kHeldPoints> held{};
+  std::size_t held_count = 0;
+  std::FILE* spill = nullptr;
+  std::size_t spilled = 0;
+  PlanePoint last{};
+  bool crosses = false;  // some step crosses the 180th meridian
+  bool first_feature = true;
+};
+
+namespace {
+
+void write_and_clear(TextLine* line, RouteFile* file) {
+  write_line(*line, file);
+  line->length = 0;
+}
+
+// ------------------------------------------------------------------- GPX --
+
+constexpr std::string_view kGpxHeader =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<gpx version=\"1.1\" creator=\"gcnav\" xmlns=\"http://www.topografix.com/GPX/1/1\""
+    " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
+    " xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1"
+    " http://www.topografix.com/GPX/1/1/gpx.xsd\">\n";
+constexpr std::string_view kGpxFooter = "</gpx>\n";
+// A GPS unit keeps waypoint names of 10 characters at least: "WP" and up to
+// 8 digits.
+constexpr int kWaypointNameDigits = 3;
+
+void begin_gpx_route(const Routes& routes, RouteFile* stream) {
+  TextLine line;
+  append_text(&line, " <rte>\n  <name>");
+  append_route_name(&line, routes.ends, "\"");
+  append_text(&line, "</name>\n  <number>");
+  append_count(&line, routes.number);
+  append_text(&line, "</number>\n");
+  write_line(line, stream);
+}
+
+void append_waypoint_name(TextLine* line, std::int64_t number) {
+  append_text(line, "WP");
+  std::int64_t shown = 10;
+  for (int digits = 1; digits < kWaypointNameDigits; ++digits, shown *= 10) {
+    if (number < shown) append_char(line, '0');
+  }
+  append_count(line, number);
+}
+
+// The heading in the table's notation: 282°33'12" (WNW).
+void append_heading_name(TextLine* line, const RoutePoint& point) {
+  const DmsAngle heading = degrees_to_dms(point.heading_degrees);
+  append_int(line, heading.degrees, 0);
+  append_text(line, kUtf8DegreeSign);
+  append_two_digits(line, magnitude(heading.minutes));
+  append_char(line, '\'');
+  append_two_digits(line, magnitude(heading.seconds));
+  append_text(line, "\" (");
+  append_text(line, compass_point_name(point.heading_radians));
+  append_char(line, ')');
+}
+
+void write_gpx_point(const RoutePoint& point, std::int64_t number, RouteFile* stream) {
+  TextLine line;
+  append_text(&line, "  <rtept lat=\"");
+  append_scaled(&line, point.latitude, kCoordinateDecimals);
+  append_text(&line, "\" lon=\"");
+  append_scaled(&line, point.longitude, kCoordinateDecimals);
+  append_text(&line, "\"><name>");
+  append_waypoint_name(&line, number);
+  append_text(&line, "</name><desc>");
+  append_miles(&line, point.nautical_miles);
+  append_text(&line, " nm run, heading ");
+  append_heading_name(&line, point);
+  append_text(&line, "</desc></rtept>\n");
+  write_line(line, stream);
+}
+
+// ------------------------------------------------------------------- CSV --
+
+constexpr std::string_view kCsvHeader =
+    "route,point,latitude,longitude,distance_nm,heading\r\n";
+
+void write_csv_point(const RoutePoint& point, std::int64_t route, std::int64_t number,
+                     RouteFile* stream) {
+  TextLine line;
+  append_count(&line, route);
+  append_char(&line, ',');
+  append_count(&line, number);
+  append_char(&line, ',');
+  append_scaled(&line, point.latitude, kCoordinateDecimals);
+  append_char(&line, ',');
+  append_scaled(&line, point.longitude, kCoordinateDecimals);
+  append_char(&line, ',');
+  append_miles(&line, point.nautical_miles);
+  append_char(&line, ',');
+  append_scaled(&line, point.heading, kMeasureDecimals);
+  append_text(&line, "\r\n");
+  write_line(line, stream);
+}
+
+// ---------------------------------------------------------------- GeoJSON --
+
+constexpr std::string_view kGeojsonHeader =
+    "{\"type\":\"FeatureCollection\",\"features\":[\n";
+constexpr std::string_view kGeojsonFooter = "\n]}\n";
+
+void hold_point(Routes* routes, const RoutePoint& point) {
+  const PlanePoint plane{point.longitude, point.latitude};
+  if (routes->held_count + routes->spilled > 0 &&
+      antimeridian_crossing(routes->last, plane) != 0) {
+    routes->crosses = true;
+  }
+  routes->last = plane;
+  if (routes->held_count < kHeldPoints) {
+    routes->held[routes->held_count++] = plane;
+    return;
+  }
+  if (routes->spill == nullptr) routes->spill = std::tmpfile();
+  if (routes->spill == nullptr ||
+      std::fwrite(&plane, sizeof plane, 1, routes->spill) != 1) {
+    if (routes->geojson.error == 0) routes->geojson.error = errno != 0 ? errno : EIO;
+    return;
+  }
+  ++routes->spilled;
+}
+
+void append_position(TextLine* line, const PlanePoint& point) {
+  append_char(line, '[');
+  append_scaled(line, point.longitude, kCoordinateDecimals);
+  append_char(line, ',');
+  append_scaled(line, point.latitude, kCoordinateDecimals);
+  append_char(line, ']');
+}
+
+// Writes the positions of a line, cutting it where a step crosses the 180th
+// meridian: the part before ends on the meridian at one side of the plane
+// (180 or -180) and the next begins on it at the other, at the latitude
+// where the track crosses.
+class GeometryWriter {
+ public:
+  explicit GeometryWriter(RouteFile* stream) : stream_(stream) {}
+
+  void add(const PlanePoint& point) {
+    if (started_) {
+      const int crossing = antimeridian_crossing(last_, point);
+      if (crossing != 0) cut(point, crossing);
+      append_char(&line_, ',');
+    }
+    append_position(&line_, point);
+    if (line_.length > kLineRoom) write_and_clear(&line_, stream_);
+    last_ = point;
+    started_ = true;
+  }
+
+  void finish() { write_and_clear(&line_, stream_); }
+
+ private:
+  void cut(const PlanePoint& point, int crossing) {
+    const std::int64_t meridian = crossing * kHalfTurnOfCoordinate;
+    const PlanePoint unrolled{point.longitude + crossing * kTurnOfCoordinate,
+                              point.latitude};
+    const std::int64_t latitude = latitude_at_meridian(last_, unrolled, meridian);
+    append_char(&line_, ',');
+    append_position(&line_, PlanePoint{meridian, latitude});
+    append_text(&line_, "],[");
+    append_position(&line_, PlanePoint{-meridian, latitude});
+  }
+
+  RouteFile* stream_;
+  TextLine line_;
+  PlanePoint last_{};
+  bool started_ = false;
+};
+
+void append_heading_degrees(TextLine* line, double degrees) {
+  append_scaled(line, scaled_angle(degrees, kMeasureUnit, 0), kMeasureDecimals);
+}
+
+void write_feature_head(const Routes& routes, RouteFile* stream) {
+  const RouteEnds& ends = routes.ends;
+  TextLine line;
+  if (!routes.first_feature) append_text(&line, ",\n");
+  append_text(&line, "{\"type\":\"Feature\",\"properties\":{\"route\":");
+  append_count(&line, routes.number);
+  append_text(&line, ",\"name\":\"");
+  append_route_name(&line, ends, "\\\"");
+  append_text(&line, "\",\"distance_nm\":");
+  append_miles(&line, nautical_miles_of_arc(ends.distance_arc));
+  append_text(&line, ",\"departure_heading\":");
+  append_heading_degrees(&line,
+                         static_cast<double>(radians_to_degrees(ends.departure_heading)));
+  append_text(&line, ",\"arrival_heading\":");
+  append_heading_degrees(&line, ends.arrival_heading_degrees);
+  append_text(&line, "},\"geometry\":{\"type\":\"");
+  append_text(&line, routes.crosses ? "MultiLineString" : "LineString");
+  append_text(&line, "\",\"coordinates\":");
+  append_text(&line, routes.crosses ? "[[" : "[");
+  write_line(line, stream);
+}
+
+// The points that waited in the unnamed file come back through the array,
+// whose own points are already written.
+void write_spilled_points(Routes* routes, GeometryWriter* writer) {
+  if (routes->spill == nullptr || routes->spilled == 0) return;
+  if (std::fflush(routes->spill) != 0 || std::fseek(routes->spill, 0, SEEK_SET) != 0) {
+    routes->geojson.error = errno != 0 ? errno : EIO;
+    return;
+  }
+  std::size_t left = routes->spilled;
+  while (left > 0) {
+    const std::size_t wanted = left < kHeldPoints ? left : kHeldPoints;
+    const std::size_t got =
+        std::fread(routes->held.data(), sizeof(PlanePoint), wanted, routes->spill);
+    for (std::size_t i = 0; i < got; ++i) writer->add(routes->held[i]);
+    if (got != wanted) {
+      routes->geojson.error = EIO;
+      break;
+    }
+    left -= got;
+  }
+  std::fseek(routes->spill, 0, SEEK_SET);
+  if (ftruncate(fileno(routes->spill), 0) != 0) routes->geojson.error = errno;
+}
+
+void write_feature(Routes* routes, RouteFile* stream) {
+  write_feature_head(*routes, stream);
+  GeometryWriter writer(stream);
+  for (std::size_t i = 0; i < routes->held_count; ++i) writer.add(routes->held[i]);
+  write_spilled_points(routes, &writer);
+  writer.finish();
+  write_text(routes->crosses ? "]]}}" : "]}}", stream);
+  routes->first_feature = false;
+}
+
+// ------------------------------------------------------------ all formats --
+
+void add_point(Routes* routes, const RoutePoint& point) {
+  ++routes->points;
+  if (routes->gpx.stream != nullptr) {
+    write_gpx_point(point, routes->points, &routes->gpx);
+  }
+  if (routes->csv.stream != nullptr) {
+    write_csv_point(point, routes->number, routes->points, &routes->csv);
+  }
+  if (routes->geojson.stream != nullptr) hold_point(routes, point);
+}
+
+void write_headers(Routes* routes) {
+  if (routes->gpx.stream != nullptr) write_text(kGpxHeader, &routes->gpx);
+  if (routes->geojson.stream != nullptr) {
+    write_text(kGeojsonHeader, &routes->geojson);
+  }
+  if (routes->csv.stream != nullptr) write_text(kCsvHeader, &routes->csv);
+}
+
+// Only a run that ended well completes its documents: a route written
+// directly into a pipe by a failed run stays visibly unfinished.
+void write_footers(Routes* routes) {
+  if (routes->gpx.stream != nullptr) write_text(kGpxFooter, &routes->gpx);
+  if (routes->geojson.stream != nullptr) {
+    write_text(kGeojsonFooter, &routes->geojson);
+  }
+}
+
+}  // namespace
+
+bool open_routes(const Settings& settings, Routes** routes) {
+  *routes = nullptr;
+  if (settings.gpx_file == nullptr && settings.geojson_file == nullptr &&
+      settings.csv_file == nullptr) {
+    return true;
+  }
+  if (routes_collide(settings)) return false;
+  auto* opened = new Routes;
+  opened->gpx.name = settings.gpx_file;
+  opened->geojson.name = settings.geojson_file;
+  opened->csv.name = settings.csv_file;
+  remove_temporaries_on_signals();
+  for (RouteFile* file : {&opened->gpx, &opened->geojson, &opened->csv}) {
+    if (file->name != nullptr && !open_route_file(file)) {
+      for (RouteFile* other : {&opened->gpx, &opened->geojson, &opened->csv}) {
+        if (other->stream != nullptr) std::fclose(other->stream);
+        if (!other->temporary.empty()) unlink(other->temporary.c_str());
+        forget_temporary(*other);
+      }
+      delete opened;
+      return false;
+    }
+  }
+  write_headers(opened);
+  *routes = opened;
+  return true;
+}
+
+bool close_routes(Routes* routes, bool run_ended_well) {
+  if (routes == nullptr) return true;
+  if (run_ended_well) write_footers(routes);
+  bool written = true;
+  for (RouteFile* file : {&routes->gpx, &routes->geojson, &routes->csv}) {
+    written = finish_file(file) && written;
+  }
+  if (routes->spill != nullptr) std::fclose(routes->spill);
+  const bool keep = run_ended_well && written;
+  bool kept = true;
+  for (RouteFile* file : {&routes->gpx, &routes->geojson, &routes->csv}) {
+    if (keep) {
+      kept = keep_file(file) && kept;
+    } else {
+      discard_file(file);
+    }
+  }
+  delete routes;
+  return keep && kept;
+}
+
+void begin_route(Routes* routes, const RouteEnds& ends) {
+  ++routes->number;
+  routes->points = 0;
+  routes->ends = ends;
+  routes->held_count = 0;
+  routes->spilled = 0;
+  routes->crosses = false;
+  if (routes->gpx.stream != nullptr) begin_gpx_route(*routes, &routes->gpx);
+  add_point(routes, route_point(ends.departure_colatitude, ends.departure_longitude,
+                                ends.departure_heading, 0));
+}
+
+void add_route_point(Routes* routes, const Waypoint& point, double run_arc) {
+  add_point(routes,
+            route_point(point.colatitude, point.longitude, point.heading, run_arc));
+}
+
+void end_route(Routes* routes) {
+  const RouteEnds& ends = routes->ends;
+  add_point(routes, route_point(ends.arrival_colatitude, ends.arrival_longitude,
+                                ends.arrival_heading, ends.arrival_heading_degrees,
+                                ends.distance_arc));
+  if (routes->gpx.stream != nullptr) write_text(" </rte>\n", &routes->gpx);
+  if (routes->geojson.stream != nullptr) write_feature(routes, &routes->geojson);
+}
 
 }  // namespace gcnav

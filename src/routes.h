@@ -1,8 +1,19 @@
 // Route files for chart plotters and other programs: GPX 1.1, GeoJSON and
 // CSV, each holding every problem of the run as one route of points
 // (departure, waypoints, arrival).
+//
+// A route file is whole or absent: it is written to a temporary file beside
+// it, which replaces it only when the run ends well. A name that exists and
+// is not a regular file (a pipe, a terminal, a device) is written directly
+// and never replaced.
+//
+// Points are written as they come; only GeoJSON holds the points of the
+// route in hand, because whether its geometry is one line or several, cut at
+// the 180th meridian, is known only at the end. It keeps a fixed number in
+// memory and spills the rest of a longer route to an unnamed file.
 #pragma once
 
+#include "arguments.h"
 #include "problem.h"
 
 namespace gcnav {
@@ -10,11 +21,36 @@ namespace gcnav {
 // The route files of a run.
 struct Routes;
 
-// One route per problem: begun with the problem as read, given its points in
-// order (departure first, arrival last) with the arc run to each and the
-// heading to steer from it, and ended with the track's summary.
-void begin_route(Routes* routes, const NavProblem& problem);
+// Creates the route files the settings name: *routes is null when they name
+// none. False, with the reason on standard error, when a file cannot be
+// created or is also the input or the output (nothing is then left behind).
+bool open_routes(const Settings& settings, Routes** routes);
+
+// Ends the run's route files and frees them: when the run ended well (and
+// every route was written), each replaces its FILE; otherwise the temporary
+// files go and standard error says so. True when every route file holds the
+// whole run.
+bool close_routes(Routes* routes, bool run_ended_well);
+
+// The two ends of a route: where it starts and finishes, the heading to steer
+// at each and its length. The headings are radians; the arrival's heading
+// comes in degrees too, as the report prints it.
+struct RouteEnds {
+  double departure_colatitude;
+  double departure_longitude;
+  double departure_heading;
+  double arrival_colatitude;
+  double arrival_longitude;
+  double arrival_heading;  // radians, for its compass point
+  double arrival_heading_degrees;
+  double distance_arc;
+};
+
+// One route per problem: begun with its ends (which writes the departure),
+// given the points between them in order with the arc run to each, and ended
+// (which writes the arrival).
+void begin_route(Routes* routes, const RouteEnds& ends);
 void add_route_point(Routes* routes, const Waypoint& point, double run_arc);
-void end_route(Routes* routes, const Track& track);
+void end_route(Routes* routes);
 
 }  // namespace gcnav

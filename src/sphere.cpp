@@ -131,6 +131,8 @@ double heading_from_angle(double angle, bool westward) {
   return westward ? kTwoPi - angle : angle;
 }
 
+}  // namespace
+
 // Sailing backwards or more than half way round meets the same great circle
 // from the other side: whole turns are dropped, and a remainder beyond half a
 // turn is sailed the short way with the heading reversed. Arcs in [0, pi] are
@@ -143,8 +145,6 @@ void sail_within_half_turn(double* arc, double* heading) {
   }
   *arc = remainder;
 }
-
-}  // namespace
 
 Arrival sphere_arrival(const NavProblem& problem) {
   double arc = problem.distance_arc;
