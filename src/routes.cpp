@@ -50,24 +50,26 @@ constexpr std::string_view kUtf8DegreeSign = "\xC2\xB0";
 
 // ---------------------------------------------------------------- numbers --
 
-// scaled / 10^decimals in plain decimal notation: "-12.3456789".
+// scaled / 10^decimals in plain decimal notation: "-12.3456789", written
+// from the right (a division by a constant is a multiplication).
 void append_scaled(TextLine* line, std::int64_t scaled, int decimals) {
   const bool negative = scaled < 0;
-  const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(scaled)
-                                           : static_cast<std::uint64_t>(scaled);
-  const auto unit = static_cast<std::uint64_t>(kPowersOfTen[decimals]);
+  std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(scaled)
+                                     : static_cast<std::uint64_t>(scaled);
   char digits[32];
-  char* end = digits;
-  if (negative) *end++ = '-';
-  end = std::to_chars(end, digits + sizeof digits, magnitude / unit).ptr;
-  *end++ = '.';
-  std::uint64_t fraction = magnitude % unit;
-  for (int place = decimals - 1; place >= 0; --place) {
-    end[place] = static_cast<char>('0' + fraction % 10);
-    fraction /= 10;
+  char* const end = digits + sizeof digits;
+  char* first = end;
+  for (int place = 0; place < decimals; ++place) {
+    *--first = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
   }
-  end += decimals;
-  append_text(line, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  *--first = '.';
+  do {
+    *--first = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (negative) *--first = '-';
+  append_text(line, std::string_view(first, static_cast<std::size_t>(end - first)));
 }
 
 // A value in degrees as a whole number of 10^-decimals degrees. Every value
@@ -544,6 +546,31 @@ void write_and_clear(TextLine* line, RouteFile* file) {
   line->length = 0;
 }
 
+// The fields GPX and CSV share, formatted once for both: latitude,
+// longitude and the distance run, one after the other in one line.
+class PointText {
+ public:
+  explicit PointText(const RoutePoint& point) {
+    append_scaled(&text_, point.latitude, kCoordinateDecimals);
+    latitude_end_ = text_.length;
+    append_scaled(&text_, point.longitude, kCoordinateDecimals);
+    longitude_end_ = text_.length;
+    append_miles(&text_, point.nautical_miles);
+  }
+  std::string_view latitude() const { return {text_.bytes, latitude_end_}; }
+  std::string_view longitude() const {
+    return {text_.bytes + latitude_end_, longitude_end_ - latitude_end_};
+  }
+  std::string_view miles() const {
+    return {text_.bytes + longitude_end_, text_.length - longitude_end_};
+  }
+
+ private:
+  TextLine text_;
+  std::size_t latitude_end_ = 0;
+  std::size_t longitude_end_ = 0;
+};
+
 // ------------------------------------------------------------------- GPX --
 
 constexpr std::string_view kGpxHeader =
@@ -589,16 +616,17 @@ void append_heading_name(TextLine* line, const RoutePoint& point) {
   append_char(line, ')');
 }
 
-void write_gpx_point(const RoutePoint& point, std::int64_t number, RouteFile* stream) {
+void write_gpx_point(const RoutePoint& point, const PointText& text, std::int64_t number,
+                     RouteFile* stream) {
   TextLine line;
   append_text(&line, "  <rtept lat=\"");
-  append_scaled(&line, point.latitude, kCoordinateDecimals);
+  append_text(&line, text.latitude());
   append_text(&line, "\" lon=\"");
-  append_scaled(&line, point.longitude, kCoordinateDecimals);
+  append_text(&line, text.longitude());
   append_text(&line, "\"><name>");
   append_waypoint_name(&line, number);
   append_text(&line, "</name><desc>");
-  append_miles(&line, point.nautical_miles);
+  append_text(&line, text.miles());
   append_text(&line, " nm run, heading ");
   append_heading_name(&line, point);
   append_text(&line, "</desc></rtept>\n");
@@ -610,18 +638,18 @@ void write_gpx_point(const RoutePoint& point, std::int64_t number, RouteFile* st
 constexpr std::string_view kCsvHeader =
     "route,point,latitude,longitude,distance_nm,heading\r\n";
 
-void write_csv_point(const RoutePoint& point, std::int64_t route, std::int64_t number,
-                     RouteFile* stream) {
+void write_csv_point(const RoutePoint& point, const PointText& text, std::int64_t route,
+                     std::int64_t number, RouteFile* stream) {
   TextLine line;
   append_count(&line, route);
   append_char(&line, ',');
   append_count(&line, number);
   append_char(&line, ',');
-  append_scaled(&line, point.latitude, kCoordinateDecimals);
+  append_text(&line, text.latitude());
   append_char(&line, ',');
-  append_scaled(&line, point.longitude, kCoordinateDecimals);
+  append_text(&line, text.longitude());
   append_char(&line, ',');
-  append_miles(&line, point.nautical_miles);
+  append_text(&line, text.miles());
   append_char(&line, ',');
   append_scaled(&line, point.heading, kMeasureDecimals);
   append_text(&line, "\r\n");
@@ -766,11 +794,14 @@ void write_feature(Routes* routes, RouteFile* stream) {
 
 void add_point(Routes* routes, const RoutePoint& point) {
   ++routes->points;
-  if (routes->gpx.stream != nullptr) {
-    write_gpx_point(point, routes->points, &routes->gpx);
-  }
-  if (routes->csv.stream != nullptr) {
-    write_csv_point(point, routes->number, routes->points, &routes->csv);
+  if (routes->gpx.stream != nullptr || routes->csv.stream != nullptr) {
+    const PointText text(point);
+    if (routes->gpx.stream != nullptr) {
+      write_gpx_point(point, text, routes->points, &routes->gpx);
+    }
+    if (routes->csv.stream != nullptr) {
+      write_csv_point(point, text, routes->number, routes->points, &routes->csv);
+    }
   }
   if (routes->geojson.stream != nullptr) hold_point(routes, point);
 }
