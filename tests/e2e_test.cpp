@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "run_gcnav.h"
+#include "warnings.h"
 
 namespace {
 
@@ -166,6 +167,18 @@ class FixtureReport : public testing::TestWithParam<Fixture> {
                                        << expected << "\nactual:\n"
                                        << actual;
   }
+  // Two fixtures hold doubtful values on purpose (a blank latitude, minutes
+  // of 75, a distance of inf, a part beyond 16 bits): gcnav warns of them on
+  // standard error and changes nothing else. The others give no message.
+  static testing::AssertionResult errors_fit(const std::string& errors) {
+    const std::string name = GetParam().name;
+    if (name != "reader_edge_cases" && name != "out_of_range_numbers") {
+      if (errors.empty()) return testing::AssertionSuccess();
+      return testing::AssertionFailure() << "standard error: " << errors;
+    }
+    if (errors.empty()) return testing::AssertionFailure() << "no warning";
+    return gcnav_test::only_warnings(errors);
+  }
 };
 
 TEST_P(FixtureReport, FileArgumentsGiveExpectedReportInOutputFile) {
@@ -175,14 +188,14 @@ TEST_P(FixtureReport, FileArgumentsGiveExpectedReportInOutputFile) {
       {.args = {(dir / "problems.txt").string(), (dir / "report.txt").string()}});
   EXPECT_EQ(run.exit_code(), 0);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(errors_fit(run.err));
   EXPECT_TRUE(report_matches(read_file(dir / "report.txt")));
 }
 
 TEST_P(FixtureReport, PipeGivesExpectedReport) {
   const RunResult run = run_gcnav({.input = input_of(GetParam().name)});
   EXPECT_EQ(run.exit_code(), 0);
-  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(errors_fit(run.err));
   EXPECT_TRUE(report_matches(run.out));
 }
 
@@ -191,7 +204,7 @@ TEST_P(FixtureReport, PipeGivesExpectedReport) {
 TEST_P(FixtureReport, CrLfLineEndsGiveSameReport) {
   const RunResult run = run_gcnav({.input = with_crlf(input_of(GetParam().name))});
   EXPECT_EQ(run.exit_code(), 0);
-  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(errors_fit(run.err));
   EXPECT_TRUE(report_matches(run.out));
 }
 
@@ -203,7 +216,7 @@ TEST_P(FixtureReport, CommaDecimalLocaleGivesSameReport) {
   const RunResult run =
       run_gcnav({.input = input_of(GetParam().name), .environment = locale});
   EXPECT_EQ(run.exit_code(), 0);
-  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(errors_fit(run.err));
   EXPECT_TRUE(report_matches(run.out));
 }
 
