@@ -200,9 +200,13 @@ bool is_empty(const ValueLine& line) { return line.text[0] == '\n'; }
 
 // ---- judging values
 
+// The messages are written only for doubtful values: kept out of line, so
+// that reading a sound value costs no more than the reading itself.
+#define GCNAV_COLD [[gnu::cold, gnu::noinline]]
+
 // A line longer than kValueLineLength: only its start was read.
-Severity report_cut(const Reader& reader, const ValueLine& line,
-                    unsigned long line_number, const char* what) {
+GCNAV_COLD Severity report_cut(const Reader& reader, const ValueLine& line,
+                               unsigned long line_number, const char* what) {
   const Severity severity = severity_of(reader);
   Message message = message_on(reader, line_number, severity);
   add(&message, what);
@@ -232,9 +236,9 @@ void add_range(Message* message, AngleKind kind) {
 
 // Everything doubtful about a dotted angle in one line: what was made of it,
 // then each doubt, then the cure when there is one.
-Severity report_dotted(const Reader& reader, const ValueLine& line,
-                       unsigned long line_number, AngleKind kind,
-                       const DottedReading& reading, long double degrees) {
+GCNAV_COLD Severity report_dotted(const Reader& reader, const ValueLine& line,
+                                  unsigned long line_number, AngleKind kind,
+                                  const DottedReading& reading, long double degrees) {
   const Severity severity = severity_of(reader);
   Message message = message_on(reader, line_number, severity);
   add(&message, name_of(kind));
@@ -361,18 +365,9 @@ void add_span(Message* message, const char* first, const char* last) {
   }
 }
 
-bool take_distance(const Reader& reader, const ValueLine& line, unsigned long line_number,
-                   double* nautical_miles) {
-  const DistanceReading reading = read_distance(line.text);
-  *nautical_miles = reading.nautical_miles;
-  bool accepted = true;
-  if (line.cut) {
-    accepted = report_cut(reader, line, line_number, "distance") != Severity::error;
-  }
-  const bool second_number =
-      reading.form == DistanceForm::number && holds_digit(reading.end);
-  if (reading.form == DistanceForm::number && !second_number) return accepted;
-
+GCNAV_COLD Severity report_distance(const Reader& reader, const ValueLine& line,
+                                    unsigned long line_number,
+                                    const DistanceReading& reading) {
   const Severity severity = severity_of(reader);
   Message message = message_on(reader, line_number, severity);
   add(&message, "distance ");
@@ -397,7 +392,21 @@ bool take_distance(const Reader& reader, const ValueLine& line, unsigned long li
     }
   }
   send(&message);
-  return severity != Severity::error && accepted;
+  return severity;
+}
+
+bool take_distance(const Reader& reader, const ValueLine& line, unsigned long line_number,
+                   double* nautical_miles) {
+  const DistanceReading reading = read_distance(line.text);
+  *nautical_miles = reading.nautical_miles;
+  bool accepted = true;
+  if (line.cut) {
+    accepted = report_cut(reader, line, line_number, "distance") != Severity::error;
+  }
+  const bool sound = reading.form == DistanceForm::number && !holds_digit(reading.end);
+  if (sound) return accepted;
+  return report_distance(reader, line, line_number, reading) != Severity::error &&
+         accepted;
 }
 
 // ---- reading values
@@ -513,6 +522,23 @@ int read_pause(std::FILE* in) {
   return c;
 }
 
+namespace {
+
+GCNAV_COLD Severity report_pause(const Reader& reader, unsigned long line_number, int c) {
+  const Severity severity = severity_of(reader);
+  Message message = message_on(reader, line_number, severity);
+  add(&message, "the pause before the waypoint table took '");
+  add_pause_character(&message, c);
+  add(&message,
+      "', not a line end: the spare line after the problem is missing, and the next "
+      "problem lost its first character");
+  if (severity == Severity::error) add(&message, "; the run stops");
+  send(&message);
+  return severity;
+}
+
+}  // namespace
+
 bool take_pause(Reader* reader) {
   const unsigned long line_number = reader->line_number;
   const int c = read_pause(reader->in);
@@ -525,16 +551,7 @@ bool take_pause(Reader* reader) {
     return true;
   }
   if (reader->input_is_terminal) return true;
-  const Severity severity = severity_of(*reader);
-  Message message = message_on(*reader, line_number, severity);
-  add(&message, "the pause before the waypoint table took '");
-  add_pause_character(&message, c);
-  add(&message,
-      "', not a line end: the spare line after the problem is missing, and the next "
-      "problem lost its first character");
-  if (severity == Severity::error) add(&message, "; the run stops");
-  send(&message);
-  return severity != Severity::error;
+  return report_pause(*reader, line_number, c) != Severity::error;
 }
 
 OutputMode output_mode_of(std::FILE* out) {
