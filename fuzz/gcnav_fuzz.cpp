@@ -1,11 +1,20 @@
 // libFuzzer target: arbitrary bytes through a whole run of problems.
 //
-// The first byte of an input chooses how the run meets its user: an even byte
-// prompts for every value, as at a terminal, an odd one echoes every problem,
-// as a batch run into a file does (the program itself decides by isatty on
-// its output, which no memory stream is). The rest is the input stream, read
-// from memory with fmemopen. The output stream checks every byte written to
-// it and keeps none, so a run costs no memory however long its report:
+// The first byte of an input chooses how the run meets its user and which
+// options it runs with (bits chosen so that the seeds "E" and "P" of
+// run.sh stay plain runs):
+//  - bit 0: clear prompts for every value, as at a terminal, set echoes every
+//    problem, as a batch run into a file does (the program itself decides by
+//    isatty on its output, which no memory stream is);
+//  - bit 1: --strict;
+//  - bit 3: --angles=degrees;
+//  - bit 5: the input counts as typed at a terminal (a value with an error is
+//    asked for again, the pause is any key);
+//  - bit 7: --every=0.5 instead of 10 nautical miles.
+// The rest is the input stream, read from memory with fmemopen. Messages go
+// to a stream that checks each is one line "gcnav: ..." of printable text,
+// and keeps none. The output stream checks every byte written to it and
+// keeps none, so a run costs no memory however long its report:
 //  - every byte is printable ASCII, a tab, a newline or the degree sign 0xF8,
 //    whatever NULs, control bytes or high bytes the input holds;
 //  - no line grows beyond the longest line of the reports;
@@ -39,6 +48,9 @@ constexpr std::string_view kEchoLineStarts[] = {
 
 struct OutputCheck {
   gcnav::OutputMode mode;
+  // Input typed at a terminal may be asked for again and again: its prompts
+  // then share one line without end.
+  bool unbounded_lines;
   char line[kLongestPromptingLine];
   std::size_t length;
 };
@@ -62,6 +74,38 @@ void check_echo_line(const OutputCheck& check) {
   breach(check, "a line of no form");
 }
 
+// Messages: whole lines, each opening with "gcnav: ", of printable bytes
+// (UTF-8 degree signs and the input's own high bytes included) and tabs.
+struct MessageCheck {
+  char line[kLongestPromptingLine];
+  std::size_t length;
+};
+
+[[noreturn]] void message_breach(const MessageCheck& check, const char* what) {
+  std::fprintf(stderr, "gcnav_fuzz: %s in a message after \"%.*s\"\n", what,
+               static_cast<int>(check.length), check.line);
+  std::abort();
+}
+
+ssize_t check_message(void* cookie, const char* bytes, std::size_t size) {
+  MessageCheck& check = *static_cast<MessageCheck*>(cookie);
+  constexpr std::string_view kStart = "gcnav: ";
+  for (std::size_t i = 0; i < size; ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c == '\n') {
+      if (std::string_view(check.line, check.length).substr(0, kStart.size()) != kStart) {
+        message_breach(check, "a message that is not gcnav's");
+      }
+      check.length = 0;
+    } else if (c < ' ' || c == 0x7F) {
+      message_breach(check, "a control character");
+    } else if (check.length < kLongestPromptingLine) {
+      check.line[check.length++] = static_cast<char>(c);
+    }
+  }
+  return static_cast<ssize_t>(size);
+}
+
 ssize_t check_written(void* cookie, const char* bytes, std::size_t size) {
   OutputCheck& check = *static_cast<OutputCheck*>(cookie);
   const std::size_t longest =
@@ -73,7 +117,8 @@ ssize_t check_written(void* cookie, const char* bytes, std::size_t size) {
       if (check.mode == gcnav::OutputMode::echo) check_echo_line(check);
       check.length = 0;
     } else if (check.length >= longest) {
-      breach(check, "an overlong line");
+      if (!check.unbounded_lines) breach(check, "an overlong line");
+      check.length = 0;
     } else {
       check.line[check.length++] = static_cast<char>(c);
     }
@@ -93,18 +138,35 @@ std::FILE* open_input(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   static OutputCheck check;
-  check.mode = data[0] % 2 == 0 ? gcnav::OutputMode::prompting : gcnav::OutputMode::echo;
+  static MessageCheck messages_check;
+  const std::uint8_t choice = data[0];
+  check.mode = (choice & 1) == 0 ? gcnav::OutputMode::prompting : gcnav::OutputMode::echo;
   check.length = 0;
+  check.unbounded_lines = (choice & 32) != 0;
+  messages_check.length = 0;
+
+  gcnav::Settings settings;
+  settings.strict = (choice & 2) != 0;
+  settings.angles =
+      (choice & 8) != 0 ? gcnav::AngleNotation::degrees : gcnav::AngleNotation::dotted;
+  if ((choice & 128) != 0) settings.table_interval = 0.5;
 
   std::FILE* in = open_input(data + 1, size - 1);
   std::FILE* out = fopencookie(&check, "w", {nullptr, check_written, nullptr, nullptr});
-  if (in == nullptr || out == nullptr) std::abort();
+  std::FILE* messages =
+      fopencookie(&messages_check, "w", {nullptr, check_message, nullptr, nullptr});
+  if (in == nullptr || out == nullptr || messages == nullptr) std::abort();
 
-  gcnav::solve_problems_in_mode(in, out, check.mode);
+  gcnav::Reader reader = gcnav::reader_for(settings, in, out, check.mode, nullptr);
+  reader.input_is_terminal = (choice & 32) != 0;
+  reader.messages = messages;
+  gcnav::solve_problems_by(&reader, settings, nullptr);
   std::fclose(in);
   std::fclose(out);
+  std::fclose(messages);
   if (check.mode == gcnav::OutputMode::echo && check.length != 0) {
     breach(check, "a report that ends inside a line");
   }
+  if (messages_check.length != 0) message_breach(messages_check, "an unfinished message");
   return 0;
 }

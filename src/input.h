@@ -9,11 +9,19 @@
 //
 // When the output is a terminal the reader prompts for every value; otherwise
 // it echoes each problem before its result.
+//
+// A value that is read in a doubtful way (a latitude beyond 90 degrees,
+// minutes of 60 or more, a distance line without a number...) gets one line
+// on standard error naming the input, the line, the value as typed and what
+// was made of it: a warning, or under --strict an error. A problem with an
+// error is left out (neither echoed nor reported) when the input is a file or
+// a pipe; at a terminal the value is asked for again.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 
+#include "arguments.h"
 #include "problem.h"
 
 namespace gcnav {
@@ -25,8 +33,12 @@ enum class OutputMode { prompting, echo };
 // What reading a problem came to; the values are what read_problem returns.
 enum class ReadStatus : int {
   problem_read = 0,
-  run_ends = -1,         // end of input, or an empty departure latitude line
-  input_cut_short = -2,  // the input ended in the middle of a problem
+  problem_rejected = 1,    // read, with an error: neither echoed nor reported
+  run_ends = -1,           // end of input, or an empty departure latitude line
+  input_cut_short = -2,    // the input ended in the middle of a problem
+  input_unreadable = -3,   // a read failed; Reader::read_error holds errno
+  problems_left_out = -4,  // the run ended after leaving out problems with errors
+  run_stopped = -5,        // a missing spare line under --strict stopped the run
 };
 
 inline constexpr std::size_t kValueLineLength = 80;  // characters kept
@@ -36,7 +48,29 @@ inline constexpr std::size_t kValueLineLength = 80;  // characters kept
 struct ValueLine {
   char text[kValueLineLength + 2];
   std::size_t length;
+  bool cut;  // the line was longer, and its rest was skipped
 };
+
+// Where a run reads from, and how it treats what it reads.
+struct Reader {
+  std::FILE* in = stdin;
+  std::FILE* out = stdout;
+  OutputMode mode = OutputMode::echo;
+  bool strict = false;  // every diagnostic an error
+  AngleNotation angles = AngleNotation::dotted;
+  // Input typed at a terminal: a value with an error is asked for again, and
+  // the pause is whatever key the user pressed.
+  bool input_is_terminal = false;
+  std::FILE* messages = stderr;
+  const char* input_name = "standard input";  // shown in messages, escaped
+  unsigned long line_number = 1;              // the line the next byte is on
+  int read_error = 0;                         // errno of a failed read
+};
+
+// A reader of `in` for a run with these settings; `input_name` (escaped
+// already, or null for standard input) must outlive it.
+Reader reader_for(const Settings& settings, std::FILE* in, std::FILE* out,
+                  OutputMode mode, const char* input_name);
 
 // Reads one line. Returns false when the input ends (or fails) before any
 // character of it.
@@ -46,11 +80,22 @@ bool read_value_line(std::FILE* in, ValueLine* line);
 // counts as one character. Returns it, or EOF.
 int read_pause(std::FILE* in);
 
+// Reads the pause before a waypoint table; true when the run goes on. A
+// character other than a line end, from input that is not a terminal, means
+// that the spare line after the problem is missing and that the next problem
+// lost its first character: a warning, or under --strict an error that stops
+// the run.
+bool take_pause(Reader* reader);
+
 // Reads one problem into the record, deciding the mode from the output.
 // Returns a ReadStatus as an int.
 int read_problem(NavProblem* problem, std::FILE* in, std::FILE* out);
+// With the plain settings; line numbers in messages count from the call.
 ReadStatus read_problem_in_mode(NavProblem* problem, std::FILE* in, std::FILE* out,
                                 OutputMode mode);
+// Returns problem_read, problem_rejected (only under --strict or
+// --angles=degrees), run_ends, input_cut_short or input_unreadable.
+ReadStatus read_problem_with(Reader* reader, NavProblem* problem);
 
 OutputMode output_mode_of(std::FILE* out);
 

@@ -11,13 +11,19 @@
 
 namespace gcnav {
 
-// Returns the status that ended the run: ReadStatus::run_ends, or
-// ReadStatus::input_cut_short when the input ended in the middle of a problem.
+// Returns the status that ended the run: ReadStatus::run_ends when all went
+// well; input_cut_short when the input ended in the middle of a problem;
+// input_unreadable when a read failed (said on standard error here);
+// problems_left_out when problems with errors were left out; run_stopped
+// when a missing spare line under --strict stopped the run.
 ReadStatus solve_problems(std::FILE* in, std::FILE* out);
 ReadStatus solve_problems_in_mode(std::FILE* in, std::FILE* out, OutputMode mode);
 // With options: `routes` (null for none) receives every problem as a route.
+// Messages name the input as settings.input_file, or standard input.
 struct Routes;
 ReadStatus solve_problems_with(const Settings& settings, Routes* routes, std::FILE* in,
                                std::FILE* out, OutputMode mode);
+// The same with a reader set up by the caller.
+ReadStatus solve_problems_by(Reader* reader, const Settings& settings, Routes* routes);
 
 }  // namespace gcnav

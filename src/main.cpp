@@ -6,8 +6,9 @@
 // results go to OUTPUT (standard output when absent or not creatable). At a
 // terminal gcnav prompts for every value; otherwise it echoes each problem
 // before its result, so a file of problems gives a self-contained report.
-// Exit status: 0 when all went well, 1 when the input ended in the middle of
-// a problem or the results could not be written, 2 for a usage error.
+// Exit status: 0 when all went well; 1 when the input ended in the middle of
+// a problem or could not be read, when problems with errors were left out,
+// or when the results could not be written; 2 for a usage error.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -52,13 +53,16 @@ std::FILE* open_output(const char* name) {
 }
 
 // Write errors stick to the stream, so one check when the run ends catches
-// any of them, including those that only the final flush meets.
-bool finish_output(std::FILE* out) {
+// any of them, including those that only the final flush meets. `name` is
+// the output file, or null for standard output.
+bool finish_output(std::FILE* out, const char* name) {
   const bool failed = std::fflush(out) != 0 || std::ferror(out) != 0;
   const int saved_errno = errno;
   const bool close_failed = std::fclose(out) != 0;
   if (failed || close_failed) {
-    std::fprintf(stderr, "gcnav: cannot write results: %s\n",
+    const std::string destination =
+        name != nullptr ? "'" + gcnav::shown_name(name) + "'" : "standard output";
+    std::fprintf(stderr, "gcnav: cannot write results to %s: %s\n", destination.c_str(),
                  std::strerror(failed ? saved_errno : errno));
     return false;
   }
@@ -68,14 +72,18 @@ bool finish_output(std::FILE* out) {
 // The usage text or the version, on standard output.
 int print_information(const char* text) {
   std::fputs(text, stdout);
-  return finish_output(stdout) ? kExitSuccess : kExitFailure;
+  return finish_output(stdout, nullptr) ? kExitSuccess : kExitFailure;
 }
 
-int run_with(const gcnav::Settings& settings, gcnav::Routes* routes) {
+int run_with(gcnav::Settings settings, gcnav::Routes* routes) {
   std::FILE* in =
       settings.input_file != nullptr ? open_input(settings.input_file) : stdin;
   std::FILE* out =
       settings.output_file != nullptr ? open_output(settings.output_file) : stdout;
+  // A file that could not be opened was replaced by the standard stream, and
+  // messages name what is really read or written.
+  if (in == stdin) settings.input_file = nullptr;
+  if (out == stdout) settings.output_file = nullptr;
 
   const gcnav::OutputMode mode = gcnav::output_mode_of(out);
   if (mode == gcnav::OutputMode::prompting) {
@@ -86,12 +94,13 @@ int run_with(const gcnav::Settings& settings, gcnav::Routes* routes) {
 
   const gcnav::ReadStatus end =
       gcnav::solve_problems_with(settings, routes, in, out, mode);
-  const bool written = finish_output(out);
+  const bool written = finish_output(out, settings.output_file);
   if (end == gcnav::ReadStatus::input_cut_short) {
     std::fputs("gcnav: the input ended in the middle of a problem\n", stderr);
     return kExitFailure;
   }
-  return written ? kExitSuccess : kExitFailure;
+  // Every other end than the plain one has been said already.
+  return written && end == gcnav::ReadStatus::run_ends ? kExitSuccess : kExitFailure;
 }
 
 // Route files are created before anything is read, and replace their FILE

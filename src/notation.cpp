@@ -1,9 +1,12 @@
 #include "notation.h"
 
+#include <GeographicLib/DMS.hpp>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <string>
 #include <system_error>
 
 namespace gcnav {
@@ -22,9 +25,8 @@ constexpr long double kHalf = 0.5L;
 constexpr double kLargestDegrees = std::numeric_limits<std::int16_t>::max();
 constexpr int kPartsPerAngle = 3;
 
-// A distance line without a number means 1000 nautical miles; anything under
-// one second of arc (1/60 nautical mile, as the nearest double) becomes that.
-constexpr double kDefaultDistance = 1000.0;                    // nautical miles
+// Anything under one second of arc (1/60 nautical mile, as the nearest
+// double) becomes that.
 constexpr double kShortestDistance = 1.0 / kSecondsPerMinute;  // nautical miles
 
 constexpr const char* kCompassPointNames[kCompassPoints] = {
@@ -47,9 +49,10 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 // The white space that "%lf" skips in the C locale.
 bool is_space(char c) { return is_blank(c) || (c >= '\n' && c <= '\r'); }
 
+// A NUL ends the text for every purpose: a letter after it does not count.
 bool holds_letter(const char* text, std::size_t length, char upper) {
   const char lower = static_cast<char>(upper - 'A' + 'a');
-  for (std::size_t i = 0; i < length; ++i) {
+  for (std::size_t i = 0; i < length && text[i] != '\0'; ++i) {
     if (text[i] == upper || text[i] == lower) return true;
   }
   return false;
@@ -88,10 +91,35 @@ bool exponent_is_negative(const char* first, const char* last, bool hex) {
   return false;
 }
 
-// from_chars takes a minus sign of its own, which "%lf" does not take after
-// the one sign it allows or after the 0x of a hexadecimal number.
+bool is_hex_digit(char c) {
+  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+const char* after_hex_digits(const char* p, const char* last) {
+  while (p < last && is_hex_digit(*p)) ++p;
+  return p;
+}
+
+// The end of a hexadecimal number whose digits start at `p`: the mantissa,
+// and the binary exponent only when a decimal digit follows its 'p' and its
+// one sign. from_chars would also take "p+-3" as "p-3", where "%lf" stops
+// before the 'p'.
+const char* end_of_hex(const char* p, const char* last) {
+  p = after_hex_digits(p, last);
+  if (p < last && *p == '.') p = after_hex_digits(p + 1, last);
+  if (p < last && (*p == 'p' || *p == 'P')) {
+    const char* exponent = p + 1;
+    if (exponent < last && (*exponent == '+' || *exponent == '-')) ++exponent;
+    if (exponent < last && is_digit(*exponent)) {
+      while (exponent < last && is_digit(*exponent)) ++exponent;
+      return exponent;
+    }
+  }
+  return p;
+}
+
 bool starts_hex(const char* p, const char* last) {
-  return last - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && p[2] != '-';
+  return last - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
 }
 
 int magnitude(std::int16_t part) { return part < 0 ? -part : part; }
@@ -226,30 +254,108 @@ DmsAngle angle_of_line(char* text, std::size_t length, AngleKind kind) {
   return lettered ? made_negative(angle) : angle;
 }
 
-double nautical_miles_of(const char* text) {
+// One pass over the line, reading what parse_dms and the hemisphere letters
+// read (the first three runs of digits, the sign from a leading minus or the
+// letter) and noting on the way what makes the reading doubtful.
+DottedReading read_dotted(const char* text, AngleKind kind) {
+  const char letter = negative_letter_of(kind);
+  const char lower = letter != 0 ? static_cast<char>(letter - 'A' + 'a') : 0;
+  const char* p = text;
+  while (is_blank(*p)) ++p;
+  const bool negative = *p == '-';
+
+  DottedReading reading{};
+  int parts[kPartsPerAngle] = {0, 0, 0};
+  int runs = 0;
+  bool in_run = false;
+  bool lettered = false;
+  // The separator since the last run of digits: only blanks so far, and
+  // whether it holds a point.
+  bool separator_blank = true;
+  bool separator_point = false;
+  bool first_separator_blank = false;
+  for (p = text; *p != '\0'; ++p) {
+    const char c = *p;
+    if (is_digit(c)) {
+      if (!in_run) {
+        if (runs == 1) first_separator_blank = separator_blank;
+        if (runs == 2)
+          reading.point_after_blank = first_separator_blank && separator_point;
+        ++runs;
+        in_run = true;
+      }
+      reading.has_digit = true;
+      if (runs <= kPartsPerAngle) {
+        int& part = parts[runs - 1];
+        part = part * 10 + (c - '0');
+        if (part > kLargestAnglePart) {
+          part = kLargestAnglePart;
+          reading.saturated = true;
+        }
+      }
+      continue;
+    }
+    if (in_run) {
+      in_run = false;
+      separator_blank = true;
+      separator_point = false;
+    }
+    if (!is_blank(c)) separator_blank = false;
+    if (c == '.') separator_point = true;
+    if (letter != 0 && (c == letter || c == lower)) lettered = true;
+  }
+
+  auto signed_part = [negative](int part) {
+    return static_cast<std::int16_t>(negative ? -part : part);
+  };
+  reading.angle =
+      DmsAngle{signed_part(parts[0]), signed_part(parts[1]), signed_part(parts[2])};
+  if (lettered) reading.angle = made_negative(reading.angle);
+  return reading;
+}
+
+double nautical_miles_of(const char* text) { return read_distance(text).nautical_miles; }
+
+// "%lf" in the C locale: white space, one sign, then a decimal or a
+// hexadecimal number, an infinity or a NaN. After "0x" it wants a hex digit
+// or a point (glibc takes "0x." alone as 0); "0x" followed by anything else
+// converts nothing at all, not even the 0.
+DistanceReading read_distance(const char* text) {
   const char* p = text;
   const char* const last = text + std::strlen(text);
+  const DistanceReading none{kDefaultDistance, DistanceForm::none, text};
   while (p < last && is_space(*p)) ++p;
   bool negative = false;
   if (p < last && (*p == '+' || *p == '-')) negative = *p++ == '-';
-  if (p < last && *p == '-') return kDefaultDistance;
+  if (p < last && (*p == '-' || *p == '+')) return none;
 
   double value = 0;
-  bool hex = false;
-  std::from_chars_result result{p, std::errc::invalid_argument};
-  if (starts_hex(p, last)) {
-    result = std::from_chars(p + 2, last, value, std::chars_format::hex);
-    hex = result.ec != std::errc::invalid_argument;
+  const bool hex = starts_hex(p, last);
+  std::from_chars_result result{p, std::errc{}};
+  if (hex) {
+    const char* const digits = p + 2;
+    if (digits == last || !(is_hex_digit(*digits) || *digits == '.')) return none;
+    if (*digits == '.' && (digits + 1 == last || !is_hex_digit(digits[1]))) {
+      result.ptr = digits + 1;  // "0x." is 0
+    } else {
+      result = std::from_chars(digits, end_of_hex(digits, last), value,
+                               std::chars_format::hex);
+    }
+  } else {
+    result = std::from_chars(p, last, value);
   }
-  if (!hex) result = std::from_chars(p, last, value);
 
   if (result.ec == std::errc::result_out_of_range) {
-    if (!exponent_is_negative(p, result.ptr, hex)) return kDefaultDistance;
+    if (!exponent_is_negative(p, result.ptr, hex)) {
+      return DistanceReading{kDefaultDistance, DistanceForm::not_finite, result.ptr};
+    }
     value = 0;
-  } else if (result.ec != std::errc{} || !std::isfinite(value)) {
-    return kDefaultDistance;
+  } else if (result.ec != std::errc{}) {
+    return none;
+  } else if (!std::isfinite(value)) {
+    return DistanceReading{kDefaultDistance, DistanceForm::not_finite, result.ptr};
   }
-  return negative ? -value : value;
+  return DistanceReading{negative ? -value : value, DistanceForm::number, result.ptr};
 }
 
 // By way of degrees (60 nautical miles to the degree) rounded to double.
@@ -292,6 +398,72 @@ void append_place(TextLine* line, double colatitude, double longitude) {
 
 void append_heading_of(TextLine* line, double heading) {
   append_heading(line, dms_of(heading), compass_point_name(heading));
+}
+
+namespace {
+
+// A byte that may end or begin a component of a number: a digit or a point.
+bool is_number_byte(char c) { return is_digit(c) || c == '.'; }
+
+// GeographicLib's DMS wants its components together ("40d42.5'N"); people
+// also write them apart ("40 42.5 N", "40d 42' 30\" N"). Blanks go; where
+// they stood between two numbers, the mark of the component before them is
+// put in their place: d after the first number, ' after the second, so that
+// "40 42 30" reads as "40d42'30".
+std::string joined_components(const char* text, std::size_t length) {
+  std::string joined;
+  int numbers = 0;  // runs of digits and points so far
+  bool gap = false;
+  for (std::size_t i = 0; i < length && text[i] != '\0' && text[i] != '\n'; ++i) {
+    const char c = text[i];
+    if (is_blank(c)) {
+      gap = !joined.empty();
+      continue;
+    }
+    const bool after_number = !joined.empty() && is_number_byte(joined.back());
+    const bool number_starts = is_number_byte(c) && (gap || !after_number);
+    if (gap && number_starts && after_number) {
+      joined += numbers == 1 ? 'd' : numbers == 2 ? '\'' : ':';
+    }
+    if (number_starts) ++numbers;
+    joined += c;
+    gap = false;
+  }
+  return joined;
+}
+
+DegreesReading unreadable(const char* reason) {
+  DegreesReading reading{0, DegreesForm::unreadable, {}};
+  std::size_t i = 0;
+  for (; reason[i] != '\0' && i + 1 < kReasonCapacity; ++i) reading.reason[i] = reason[i];
+  reading.reason[i] = '\0';
+  return reading;
+}
+
+bool letter_fits(GeographicLib::DMS::flag letter, AngleKind kind) {
+  using GeographicLib::DMS;
+  if (letter == DMS::NONE) return true;
+  if (kind == AngleKind::latitude) return letter == DMS::LATITUDE;
+  if (kind == AngleKind::longitude) return letter == DMS::LONGITUDE;
+  return false;
+}
+
+}  // namespace
+
+DegreesReading read_degrees(const char* text, std::size_t length, AngleKind kind) {
+  using GeographicLib::DMS;
+  const std::string joined = joined_components(text, length);
+  try {
+    DMS::flag letter = DMS::NONE;
+    double degrees = DMS::Decode(joined, letter);
+    if (!letter_fits(letter, kind))
+      return DegreesReading{0, DegreesForm::wrong_letter, {}};
+    if (kind == AngleKind::heading) degrees = DMS::DecodeAzimuth(joined);
+    if (!std::isfinite(degrees)) return unreadable("not a finite number");
+    return DegreesReading{degrees, DegreesForm::angle, {}};
+  } catch (const std::exception& error) {
+    return unreadable(error.what());
+  }
 }
 
 }  // namespace gcnav

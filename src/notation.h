@@ -97,18 +97,60 @@ DmsAngle* parse_dms(DmsAngle* angle, char* line);
 
 // An angle line of `length` characters (NUL-terminated; the text is
 // rewritten): a latitude (S or s makes it south), a longitude (W or w makes
-// it west) or a heading (no letters).
+// it west) or a heading (no letters). A NUL ends the text for every purpose.
 enum class AngleKind { latitude, longitude, heading };
 DmsAngle angle_of_line(char* text, std::size_t length, AngleKind kind);
+
+// A dotted angle line read as angle_of_line reads it, without rewriting it,
+// together with what a navigator should hear about the reading.
+struct DottedReading {
+  DmsAngle angle;
+  bool has_digit;          // no digit at all: the angle is 0
+  bool saturated;          // a run of digits beyond kLargestAnglePart
+  bool point_after_blank;  // "40 42.5": degrees and decimal minutes, read as seconds
+};
+DottedReading read_dotted(const char* text, AngleKind kind);
 
 // The nautical miles on a distance line, read as "%lf" reads them (leading
 // white space, a sign, decimal or hexadecimal notation) but in the C locale
 // whatever the user's. A line without a number, an infinity, a NaN or an
 // overflow is 1000 nautical miles.
 double nautical_miles_of(const char* text);
+
+enum class DistanceForm {
+  number,      // a finite number (an underflow counts as 0)
+  none,        // no number where "%lf" would convert one
+  not_finite,  // an infinity, a NaN, or a number beyond the range of a double
+};
+struct DistanceReading {
+  double nautical_miles;  // kDefaultDistance unless the form is a number
+  DistanceForm form;
+  const char* end;  // just past the characters the number was read from
+};
+inline constexpr double kDefaultDistance = 1000.0;  // nautical miles
+DistanceReading read_distance(const char* text);
+
 // The distance as an arc, with anything under one second of arc (1/60
 // nautical mile) raised to that.
 double distance_arc_of(double nautical_miles);
+
+// An angle line in degrees as GeographicLib's DMS decodes it (decimal
+// degrees; components marked with d, \u00b0, ', " or their Unicode primes, or
+// separated by colons; hemisphere letters before or after), with blanks
+// allowed between the components as well ("40 42.5 N"). Latitudes take N or
+// S, longitudes E or W, headings no letter.
+enum class DegreesForm {
+  angle,         // read; `degrees` holds it
+  unreadable,    // not an angle in degrees; `reason` says why
+  wrong_letter,  // a hemisphere letter that does not belong to the kind
+};
+inline constexpr std::size_t kReasonCapacity = 120;
+struct DegreesReading {
+  double degrees;
+  DegreesForm form;
+  char reason[kReasonCapacity];  // NUL-terminated; empty unless unreadable
+};
+DegreesReading read_degrees(const char* text, std::size_t length, AngleKind kind);
 
 // ---- writing values
 

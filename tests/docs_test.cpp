@@ -176,8 +176,8 @@ TEST_F(DocsTest, HelpTellsHowGcnavIsUsedAndReadsNoInput) {
         "When the output is a terminal, gcnav prompts for every value",
         "echoes each problem before its result", "EXIT STATUS",
         "0 All problems were read",
-        "1 The input ended in the middle of a problem, or the results "
-        "could not be written"}) {
+        "1 The input ended in the middle of a problem or could not be read",
+        "or the results could not be written", "--strict", "--angles=dotted|degrees"}) {
     EXPECT_NE(text.find(phrase), std::string::npos) << "help lacks: " << phrase;
   }
   for (unsigned char c : help.out) {

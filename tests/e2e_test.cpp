@@ -19,6 +19,7 @@
 
 #include "report_lines.h"
 #include "run_gcnav.h"
+#include "warnings.h"
 
 namespace {
 
@@ -176,6 +177,19 @@ testing::AssertionResult report_matches(const Fixture& fixture,
                                      << actual;
 }
 
+// Two fixtures hold doubtful values on purpose (a blank latitude, minutes of
+// 75, a distance of inf, a part beyond 16 bits): gcnav warns of them on
+// standard error and changes nothing else. The others give no message.
+testing::AssertionResult errors_fit(const Fixture& fixture, const std::string& errors) {
+  const std::string name = fixture.name;
+  if (name != "reader_edge_cases" && name != "out_of_range_numbers") {
+    if (errors.empty()) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "standard error: " << errors;
+  }
+  if (errors.empty()) return testing::AssertionFailure() << "no warning";
+  return gcnav_test::only_warnings(errors);
+}
+
 class FixtureReport : public testing::TestWithParam<Fixture> {};
 
 TEST_P(FixtureReport, FileArgumentsGiveExpectedReportInOutputFile) {
@@ -185,7 +199,7 @@ TEST_P(FixtureReport, FileArgumentsGiveExpectedReportInOutputFile) {
       {.args = {(dir / "problems.txt").string(), (dir / "report.txt").string()}});
   EXPECT_EQ(run.exit_code(), 0);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(errors_fit(GetParam(), run.err));
   EXPECT_TRUE(report_matches(GetParam(), read_file(dir / "report.txt")));
 }
 
@@ -227,7 +241,7 @@ TEST_P(PipedFixtureReport, GivesExpectedReport) {
   const RunResult run = run_gcnav(
       {.input = way.crlf ? with_crlf(input) : input, .environment = environment});
   EXPECT_EQ(run.exit_code(), 0);
-  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(errors_fit(fixture, run.err));
   EXPECT_TRUE(report_matches(fixture, run.out));
 }
 
@@ -367,9 +381,10 @@ TEST(Arguments, AThirdFileNameIsAUsageError) {
                  .directory = dir.path().string()});
   EXPECT_EQ(run.exit_code(), 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err,
-            "gcnav: too many file names: 'extra.txt' is a third (at most INPUT and OUTPUT); "
-            "see 'gcnav --help'\n");
+  EXPECT_EQ(
+      run.err,
+      "gcnav: too many file names: 'extra.txt' is a third (at most INPUT and OUTPUT); "
+      "see 'gcnav --help'\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "report.txt"));
   EXPECT_FALSE(std::filesystem::exists(dir / "extra.txt"));
 }
@@ -387,19 +402,20 @@ TEST(Arguments, OutputFileIsEmptiedEvenWhenNoProblemIsRead) {
 // ---------------------------------------------------------------------------
 // How a run ends.
 
-// Piped inputs that each end well (status 0, nothing on standard error) with
-// the report given.
+// Piped inputs that each end well (status 0) with the report given and
+// nothing on standard error but the warning given, if any.
 struct InputAndReport {
   const char* what;
   std::string input;
   std::string expected;
+  std::string warning = "";
 };
 
 void expect_reports(const std::vector<InputAndReport>& cases) {
   for (const InputAndReport& c : cases) {
     const RunResult run = run_gcnav({.input = c.input});
     EXPECT_EQ(run.exit_code(), 0) << c.what;
-    EXPECT_EQ(run.err, "") << c.what;
+    EXPECT_EQ(run.err, c.warning) << c.what;
     EXPECT_EQ(run.out, c.expected) << c.what;
   }
 }
@@ -510,7 +526,10 @@ TEST(Pause, TakesOneCharacterOfWhatFollows) {
       // The pause takes the "x"; its newline is then an empty latitude line.
       {"a spare line holding a character ends the run after the table",
        "0\n0\n\n0\n0.35\nx\n" + input_of("cross_180_direct"),
-       expected_of("equator_east")},
+       expected_of("equator_east"),
+       "gcnav: standard input:6: warning: the pause before the waypoint table took 'x', "
+       "not a line end: the spare line after the problem is missing, and the next "
+       "problem lost its first character\n"},
       // Without a spare line "80" loses its 8: the next problem starts at 0N
       // 10E, and 1200 nm north of the equator is 20N.
       {"without a spare line the pause takes the next problem's first character",
@@ -519,7 +538,10 @@ TEST(Pause, TakesOneCharacterOfWhatFollows) {
            departure_line(position_field(0, 0, 0, 'N'), position_field(10, 0, 0, 'E')) +
            departure_heading_line(heading_field(0, 0, 0, "N")) +
            arrival_latitude_line(position_field(20, 0, 0, 'N')) +
-           arrival_longitude_line(position_field(10, 0, 0, 'E'))},
+           arrival_longitude_line(position_field(10, 0, 0, 'E')),
+       "gcnav: standard input:6: warning: the pause before the waypoint table took '8', "
+       "not a line end: the spare line after the problem is missing, and the next "
+       "problem lost its first character\n"},
   });
 }
 

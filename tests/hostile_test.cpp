@@ -16,6 +16,7 @@
 
 #include "report_lines.h"
 #include "run_gcnav.h"
+#include "warnings.h"
 
 namespace {
 
@@ -146,10 +147,12 @@ class HostileRun {
            << "; standard error:\n"
            << run.errors;
   }
+  // Hostile values are read doubtfully, and say so in warnings: nothing else
+  // may reach standard error.
   const std::string message = status == 1 ? kCutShortMessage : "";
-  if (run.errors != message) {
-    return ::testing::AssertionFailure() << "standard error: \"" << run.errors << "\"";
-  }
+  const ::testing::AssertionResult errors =
+      gcnav_test::only_warnings_then(run.errors, message);
+  if (!errors) return errors;
   return has_shape(run.report, problems);
 }
 

@@ -11,6 +11,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 #include "notation.h"
@@ -422,6 +423,22 @@ TEST(ReadProblem, DistanceLines) {
       {"-+5", 1000},
       {"--5", 1000},
       {"- 5", 1000},
+      // "0x" with no hexadecimal digit after it: "%lf" converts nothing.
+      {"0x", 1000},
+      {"0xg", 1000},
+      {"-0x", 1000},
+      {"+0x", 1000},
+      {"0x-1", 1000},
+      {"0xp1", 1000},
+      {"0x 5", 1000},
+      {"0x+1", 1000},
+      // ... but glibc takes "0x." as 0.
+      {"0x.", kShortest},
+      // A binary exponent with two signs is no exponent: "%lf" stops at the p.
+      {"0x8p+-3", 8},
+      {"0x8p-+3", 8},
+      {"0x8p", 8},
+      {"0x8p+", 8},
       // Only the first 80 characters of a line are read.
       {"1" + std::string(79, '0'), 1e79L},
       {"1" + std::string(85, '0'), 1e79L},
@@ -497,8 +514,9 @@ TEST(ReadProblem, HemisphereLetters) {
       {"10" + std::string(76, ' ') + "30", "10" + std::string(76, ' ') + "30", 10.5L,
        10.5L},
       {"10" + std::string(78, ' ') + "30", "10" + std::string(78, ' ') + "30", 10, 10},
-      // A NUL ends the value, as it ends a C string.
+      // A NUL ends the value, as it ends a C string, for the letters too.
       {nul_line, nul_line, 12, 12},
+      {"10"s + '\0' + "S", "10"s + '\0' + "W", 10, 10},
       // A lone CR is an ordinary character, hence a separator.
       {"10\r20", "10\r20", 10 + 20.0L / 60, 10 + 20.0L / 60},
   };
@@ -587,6 +605,137 @@ TEST(ReadProblem, PromptBytes) {
     const Reading reading = read_from(c.input, OutputMode::prompting);
     EXPECT_EQ(reading.result, c.result) << c.input;
     EXPECT_EQ(reading.output, c.prompts) << c.input;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The distance reader against "%lf" itself, and the two angle readers against
+// each other.
+
+// What "%lf" makes of a distance line, by the reading rules: 1000 when it
+// converts nothing or gives no finite number.
+double scanf_distance(const std::string& line) {
+  double value = 0;
+  if (std::sscanf(line.c_str(), "%lf", &value) != 1 || !std::isfinite(value)) return 1000;
+  return value;
+}
+
+void expect_like_scanf(const std::string& line) {
+  const double expected = scanf_distance(line);
+  const double got = nautical_miles_of(line.c_str());
+  EXPECT_TRUE(got == expected || (got == 0 && expected == 0))
+      << "'" << line << "': " << got << " where %lf gives " << expected;
+}
+
+TEST(DistanceReader, ReadsAsScanfReadsOverATableOfForms) {
+  const char* const forms[] = {
+      "0x",
+      "0xg",
+      "-0x",
+      "+0x",
+      "0x-1",
+      "0xp1",
+      "0x 5",
+      "0x8p+-3",
+      "0x8p-+3",
+      "0x.",
+      "0x.g",
+      "0x.p1",
+      "0x.8",
+      "0x.e",
+      "0x1p",
+      "0x1p+",
+      "0x1p-",
+      "0x1.p3",
+      "0x1.8.9",
+      "0xx",
+      "0X1P+5",
+      "1e",
+      "1e+",
+      "1e+-3",
+      "1.e",
+      ".e1",
+      "0.e1",
+      ".",
+      "-.",
+      "+.5",
+      "- 1",
+      "100ergs",
+      "12,5",
+      "12 5",
+      "1e400",
+      "-1e400",
+      "1e-400",
+      "nan",
+      "-nan",
+      "inf",
+      "infinity",
+      "INFINITE",
+      "0x1p99999",
+      "0x1p-99999",
+      "  \t\v\f\r7",
+      "+-5",
+      "-+5",
+      "0x1.fffffffffffff8p1023",
+      "4.9e-324",
+      "2.4703282292062327e-324",
+      "0x0.0000000000001p-1022",
+  };
+  for (const char* form : forms) expect_like_scanf(form);
+}
+
+TEST(DistanceReader, ReadsAsScanfReadsOverSeededRandomStrings) {
+  const std::string alphabet = "0123456789012345.+-eEpPxXaAfF .\tinINfFtyY,";
+  std::mt19937 random(20250110);
+  for (int sample = 0; sample < 200000; ++sample) {
+    std::string line;
+    const std::size_t length = 1 + random() % 14;
+    for (std::size_t i = 0; i < length; ++i) line += alphabet[random() % alphabet.size()];
+    expect_like_scanf(line);
+    if (HasFailure()) break;
+  }
+}
+
+TEST(DottedReader, ReadsAsTheRewritingParserOverSeededRandomLines) {
+  const std::string alphabet = "0123456789.-- SsWwNnEe\t:'\"+x\x80";
+  std::mt19937 random(20250111);
+  for (int sample = 0; sample < 100000; ++sample) {
+    std::string line;
+    const std::size_t length = random() % 20;
+    for (std::size_t i = 0; i < length; ++i) {
+      line += random() % 16 == 0 ? '\0' : alphabet[random() % alphabet.size()];
+    }
+    for (const AngleKind kind :
+         {AngleKind::latitude, AngleKind::longitude, AngleKind::heading}) {
+      std::string rewritten = line;
+      const DmsAngle expected = angle_of_line(rewritten.data(), line.size(), kind);
+      const DottedReading reading = read_dotted(line.c_str(), kind);
+      ASSERT_EQ(parts_of(reading.angle), parts_of(expected)) << "'" << line << "'";
+    }
+  }
+}
+
+TEST(DottedReader, NotesWhatMakesAReadingDoubtful) {
+  struct Case {
+    const char* line;
+    bool has_digit;
+    bool saturated;
+    bool point_after_blank;
+  };
+  const Case cases[] = {
+      {"40.42.30", true, false, false},    {"abc", false, false, false},
+      {"- S", false, false, false},        {"32767", true, false, false},
+      {"32768", true, true, false},        {"1.2.99999", true, true, false},
+      {"1.2.3.99999", true, false, false},  // a fourth part is not read
+      {"40 42.5 N", true, false, true},    {"40 42.5", true, false, true},
+      {"40  42 .5", true, false, true},    {"40.42 5", true, false, false},
+      {"40 42 30", true, false, false},    {"40d 42.5", true, false, false},
+  };
+  for (const Case& c : cases) {
+    const DottedReading reading = read_dotted(c.line, AngleKind::latitude);
+    EXPECT_EQ(reading.has_digit, c.has_digit) << c.line;
+    EXPECT_EQ(reading.saturated, c.saturated) << c.line;
+    EXPECT_EQ(reading.point_after_blank, c.point_after_blank) << c.line;
   }
 }
 

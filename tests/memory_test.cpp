@@ -19,6 +19,7 @@
 
 #include "report_lines.h"
 #include "run_gcnav.h"
+#include "warnings.h"
 
 namespace {
 
@@ -203,7 +204,9 @@ TEST_F(FlatMemory, LargeBatchTakesTheMemoryAndAllocationsOfASmallOne) {
     for (auto [input, best] : {std::pair{&small_input, &small}, {&large_input, &large}}) {
       const RunResult run = run_counted(directory_.path(), *input);
       ASSERT_EQ(run.exit_status, 0) << run.error_output;
-      EXPECT_EQ(run.error_output, "");
+      // The large batch holds doubtful values on purpose: their warnings must
+      // cost no memory either.
+      EXPECT_TRUE(gcnav_test::only_warnings(run.error_output));
       ASSERT_TRUE(run.report_read) << "the counter library wrote no counts";
       if (attempt == 0 || run.report.vm_hwm_kb < best->report.vm_hwm_kb) *best = run;
     }

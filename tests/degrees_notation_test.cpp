@@ -1,0 +1,240 @@
+// --angles=degrees: every angle line read as GeographicLib's DMS decodes it,
+// with blanks allowed between the components. GeographicLib itself, in
+// process, is the oracle: each line gcnav reads with blanks is compared with
+// the same angle written as DMS wants it, over a table of notations and over
+// seeded random values; a letter of the wrong kind, a latitude beyond 90
+// degrees and anything DMS cannot read are errors. The program is then run
+// as users run it, from a pipe and at a terminal.
+#include <gtest/gtest.h>
+
+#include <GeographicLib/DMS.hpp>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "notation.h"
+#include "prompts.h"
+#include "run_gcnav.h"
+
+namespace {
+
+using gcnav::AngleKind;
+using gcnav::DegreesForm;
+using gcnav::DegreesReading;
+using gcnav::read_degrees;
+using GeographicLib::DMS;
+
+DegreesReading read(const std::string& line, AngleKind kind) {
+  return read_degrees(line.c_str(), line.size(), kind);
+}
+
+// GeographicLib's value for the same angle written its own way.
+double oracle(const std::string& canonical) {
+  DMS::flag letter = DMS::NONE;
+  return DMS::Decode(canonical, letter);
+}
+
+TEST(DegreesNotation, ReadsATableOfNotationsAsDmsDoes) {
+  struct Case {
+    std::string line;       // as a user types it
+    std::string canonical;  // as DMS reads it without blanks
+    AngleKind kind;
+  };
+  const Case cases[] = {
+      {"40.7128", "40.7128", AngleKind::latitude},
+      {"-74.0060", "-74.0060", AngleKind::longitude},
+      {"40 42.5 N", "40d42.5'N", AngleKind::latitude},
+      {"40 42 30 N", "40d42'30\"N", AngleKind::latitude},
+      {"N 40 42 30", "N40d42'30\"", AngleKind::latitude},
+      {"40d 42' 30\" N", "40d42'30\"N", AngleKind::latitude},
+      {"40\u00b0 42\u2032 30\u2033 N", "40d42'30\"N", AngleKind::latitude},
+      {"40:42:30", "40:42:30", AngleKind::latitude},
+      {"40 42 30.25", "40:42:30.25", AngleKind::latitude},
+      {"  74 0 21.6 W\t", "74d0'21.6\"W", AngleKind::longitude},
+      {"\u221274 0.36", "-74d0.36'", AngleKind::longitude},  // Unicode minus
+      {"- 74 0 21.6", "-74d0'21.6\"", AngleKind::longitude},
+      {"W74.006", "-74.006", AngleKind::longitude},
+      {"179.99999 e", "179.99999", AngleKind::longitude},
+      {"45 30", "45d30'", AngleKind::heading},
+      {"370.5", "370.5", AngleKind::heading},  // DecodeAzimuth folds it
+      {"-90", "-90", AngleKind::heading},
+      {"90", "90", AngleKind::latitude},
+      {"-90", "-90", AngleKind::latitude},
+      {"0", "0", AngleKind::latitude},
+  };
+  for (const Case& c : cases) {
+    const DegreesReading reading = read(c.line, c.kind);
+    ASSERT_EQ(reading.form, DegreesForm::angle) << c.line << ": " << reading.reason;
+    const double expected = c.kind == AngleKind::heading ? DMS::DecodeAzimuth(c.canonical)
+                                                         : oracle(c.canonical);
+    EXPECT_EQ(reading.degrees, expected) << c.line;
+  }
+}
+
+TEST(DegreesNotation, RefusesWhatDmsRefusesAndLettersOfTheWrongKind) {
+  struct Case {
+    std::string line;
+    AngleKind kind;
+    DegreesForm form;
+  };
+  const Case cases[] = {
+      {"40.7x", AngleKind::latitude, DegreesForm::unreadable},
+      {"", AngleKind::longitude, DegreesForm::unreadable},
+      {" ", AngleKind::longitude, DegreesForm::unreadable},
+      {"40 70", AngleKind::latitude, DegreesForm::unreadable},  // minutes beyond 60
+      {"40.5 30", AngleKind::latitude, DegreesForm::unreadable},
+      {"1 2 3 4", AngleKind::latitude, DegreesForm::unreadable},
+      {"12,5", AngleKind::longitude, DegreesForm::unreadable},
+      {"1e3", AngleKind::longitude, DegreesForm::unreadable},
+      {"nan", AngleKind::latitude, DegreesForm::unreadable},
+      {"inf", AngleKind::heading, DegreesForm::unreadable},
+      {"0x10", AngleKind::heading, DegreesForm::unreadable},
+      {"40 N S", AngleKind::latitude, DegreesForm::unreadable},
+      {"40 E", AngleKind::latitude, DegreesForm::wrong_letter},
+      {"40 w", AngleKind::latitude, DegreesForm::wrong_letter},
+      {"40 N", AngleKind::longitude, DegreesForm::wrong_letter},
+      {"S40", AngleKind::longitude, DegreesForm::wrong_letter},
+      {"45 N", AngleKind::heading, DegreesForm::wrong_letter},
+      {"45 W", AngleKind::heading, DegreesForm::wrong_letter},
+  };
+  for (const Case& c : cases) {
+    const DegreesReading reading = read(c.line, c.kind);
+    EXPECT_EQ(reading.form, c.form) << "'" << c.line << "'";
+    if (c.form == DegreesForm::unreadable) {
+      EXPECT_NE(reading.reason[0], '\0') << c.line;
+    }
+  }
+}
+
+// Seeded random angles, written apart with blanks in several ways and
+// together as DMS writes them (DMS::Encode): the same value each time.
+TEST(DegreesNotation, ReadsSeededRandomValuesAsDmsDoes) {
+  std::mt19937 random(20250112);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const DMS::component components[] = {DMS::DEGREE, DMS::MINUTE, DMS::SECOND};
+  for (int sample = 0; sample < 20000; ++sample) {
+    const AngleKind kind = static_cast<AngleKind>(sample % 3);
+    const double largest = kind == AngleKind::latitude ? 90 : 180;
+    const double value = (2 * unit(random) - 1) * largest;
+    const DMS::component trailing = components[sample % 3];
+    const unsigned precision = static_cast<unsigned>(random() % 6);
+    const DMS::flag letter = kind == AngleKind::latitude    ? DMS::LATITUDE
+                             : kind == AngleKind::longitude ? DMS::LONGITUDE
+                                                            : DMS::NONE;
+    const std::string together = DMS::Encode(value, trailing, precision, letter);
+    const double expected =
+        kind == AngleKind::heading ? DMS::DecodeAzimuth(together) : oracle(together);
+
+    // Apart: every mark and the hemisphere letter preceded by a blank, and
+    // the marks dropped altogether (d ' " become blanks).
+    std::string spaced, bare;
+    for (const char c : together) {
+      const bool mark = c == 'd' || c == '\'' || c == '"';
+      const bool letter_char = c == 'N' || c == 'S' || c == 'E' || c == 'W';
+      if (letter_char) {
+        spaced += ' ';
+        bare += ' ';
+      }
+      spaced += c;
+      if (mark) spaced += ' ';
+      bare += mark ? ' ' : c;
+    }
+    for (const std::string& line : {together, spaced, bare}) {
+      const DegreesReading reading = read(line, kind);
+      ASSERT_EQ(reading.form, DegreesForm::angle)
+          << "'" << line << "': " << reading.reason;
+      ASSERT_EQ(reading.degrees, expected) << "'" << line << "' from " << together;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The program in the degrees notation
+
+using gcnav_test::run_gcnav;
+using gcnav_test::run_gcnav_on_terminal;
+using gcnav_test::RunOptions;
+using gcnav_test::RunResult;
+using gcnav_test::TerminalOptions;
+
+TEST(DegreesNotationRun, EchoesAndReportsAsTheDottedNotationWould) {
+  // The same angles in both notations, each a whole number of seconds.
+  const RunResult degrees = run_gcnav(
+      RunOptions{.args = {"--angles=degrees"},
+                 .input = "40 42.5 N\n74 0 24 W\n\n50 53.8 N\n1\u00b0 24' 16\" W\n\n"
+                          "-33 51 24\n151.2083333333333 E\n45 30\n120.25\n"});
+  const RunResult dotted =
+      run_gcnav(RunOptions{.input = "40.42.30 N\n74.00.24 W\n\n50.53.48 N\n1.24.16 W\n\n"
+                                    "-33.51.24\n151.12.30 E\n45.30\n120.25\n"});
+  EXPECT_EQ(degrees.err, "");
+  EXPECT_EQ(degrees.exit_code(), 0);
+  EXPECT_TRUE(degrees.out == dotted.out) << "the reports differ";
+}
+
+TEST(DegreesNotationRun, ErrorsAreAlwaysErrorsAndLeaveTheProblemOut) {
+  const std::string good = "10\n20\n45\n100\n";
+  struct Case {
+    std::string problem;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"95\n0\n90\n60\n",
+       "gcnav: standard input:1: error: latitude '95' read as 95\u00b00'0\" N, beyond "
+       "90\u00b0\n"},
+      {"40 E\n0\n90\n60\n",
+       "gcnav: standard input:1: error: latitude '40 E' has a letter E or W; a latitude "
+       "takes N or S\n"},
+      {"0\n10 N\n90\n60\n",
+       "gcnav: standard input:2: error: longitude '10 N' has a letter N or S; a "
+       "longitude "
+       "takes E or W\n"},
+      {"0\n0\n90 W\n60\n",
+       "gcnav: standard input:3: error: heading '90 W' has a hemisphere letter; a "
+       "heading "
+       "takes none\n"},
+      {"0\n12,5\n90\n60\n",
+       "gcnav: standard input:2: error: longitude '12,5' cannot be read as degrees "
+       "(Illegal character , in DMS string 12,5)\n"},
+      {"0\n\n\n0\n0\n\n",
+       "gcnav: standard input:2: error: longitude '' cannot be read as degrees (Empty or "
+       "incomplete DMS string )\n"},
+  };
+  const RunResult alone = run_gcnav(RunOptions{.input = good});
+  for (const Case& c : cases) {
+    const RunResult run =
+        run_gcnav(RunOptions{.args = {"--angles=degrees"}, .input = c.problem + good});
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(run.exit_code(), 1) << c.problem;
+    EXPECT_EQ(run.out, alone.out) << c.problem;
+  }
+  // A longitude beyond 180 degrees is a warning, as in the dotted notation.
+  const RunResult far =
+      run_gcnav(RunOptions{.args = {"--angles=degrees"}, .input = "0\n190.5\n90\n60\n"});
+  EXPECT_EQ(far.exit_code(), 0);
+  EXPECT_EQ(
+      far.err,
+      "gcnav: standard input:2: warning: longitude '190.5' read as 190\u00b030'0\" E, "
+      "beyond 180\u00b0\n");
+}
+
+TEST(DegreesNotationRun, PromptsNameTheNotationAndAskAgainAfterAnError) {
+  const std::string typed = "40 42.5 E\n40 42.5 N\n74 0.4 W\n45\n60\n\x04";
+  const RunResult run = run_gcnav_on_terminal(
+      TerminalOptions{.args = {"--angles=degrees"}, .typed = typed});
+  const std::string latitude =
+      "\nLatitude of departure? (degrees, as 40.7128 or 40 42.5 N)\t";
+  const std::string prompts =
+      latitude + latitude +
+      "Longitude of departure? (degrees, as -74.006 or 74 0 21.6 W)\t" +
+      "Heading of departure?\n(degrees, as 45.5 or 45 30, clockwise, zero is north, just "
+      "enter is arrival)\t" +
+      gcnav_test::kDistancePrompt;
+  EXPECT_EQ(run.terminal.substr(0, prompts.size()), prompts);
+  EXPECT_EQ(run.err,
+            "gcnav: standard input:1: error: latitude '40 42.5 E' has a letter E or W; a "
+            "latitude takes N or S\n");
+  EXPECT_EQ(run.exit_code(), 0);
+}
+
+}  // namespace
