@@ -32,10 +32,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -45,6 +43,7 @@
 
 #include "notation.h"
 #include "oracle_cases.h"
+#include "report_parse.h"
 #include "run_gcnav.h"
 
 namespace {
@@ -182,102 +181,13 @@ std::string rhumbsolve(bool sphere) {
                 : "RhumbSolve -p 9";
 }
 
-// ------------------------------------------------------------ parsing
-
-struct Cursor {
-  const char* p;
-  const char* end;
-  bool ok = true;
-
-  void expect(std::string_view text) {
-    if (ok && static_cast<std::size_t>(end - p) >= text.size() &&
-        std::memcmp(p, text.data(), text.size()) == 0) {
-      p += text.size();
-    } else {
-      ok = false;
-    }
-  }
-  double number() {
-    while (p < end && *p == ' ') ++p;
-    double value = 0;
-    const auto result = std::from_chars(p, end, value);
-    if (result.ec != std::errc{}) ok = false;
-    p = result.ptr;
-    return value;
-  }
-  bool at(std::string_view text) const {
-    return static_cast<std::size_t>(end - p) >= text.size() &&
-           std::memcmp(p, text.data(), text.size()) == 0;
-  }
-};
-
-Cursor cursor_after(std::string_view line, std::string_view label) {
-  Cursor in{line.data(), line.data() + line.size()};
-  in.expect(label);
-  return in;
-}
-
-// Position notation: signed seconds of arc.
-double position_seconds(Cursor& in, char positive, char negative) {
-  const double degrees = in.number();
-  in.expect("\xF8");
-  const double minutes = in.number();
-  in.expect("'");
-  const double seconds = in.number();
-  in.expect("\" ");
-  const char letter = in.p < in.end ? *in.p++ : '\0';
-  if (letter != positive && letter != negative) in.ok = false;
-  const double magnitude = degrees * 3600 + minutes * 60 + seconds;
-  return letter == negative ? -magnitude : magnitude;
-}
-
-constexpr const char* kCompassPoints[32] = {
-    "N",    "NbE", "NNE",  "NEbN", "NE",  "NEbE", "ENE", "EbN",  "E",    "EbS", "ESE",
-    "SEbE", "SE",  "SEbS", "SSE",  "SbE", "S",    "SbW", "SSW",  "SWbS", "SW",  "SWbW",
-    "WSW",  "WbS", "W",    "WbN",  "WNW", "NWbW", "NW",  "NWbN", "NNW",  "NbW"};
-
-struct Heading {
-  double seconds;
-  std::string name;
-};
-
-// Heading notation: signed degrees, minutes and seconds, and a compass point.
-Heading heading_of(Cursor& in) {
-  const double degrees = in.number();
-  in.expect("\xF8");
-  const double minutes = in.number();
-  in.expect("'");
-  const double seconds = in.number();
-  in.expect("\" (");
-  const char* name = in.p;
-  while (in.p < in.end && *in.p != ')') ++in.p;
-  Heading heading{degrees * 3600 + (degrees < 0 ? -1 : 1) * (minutes * 60 + seconds),
-                  std::string(name, in.p)};
-  in.expect(")");
-  return heading;
-}
-
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t newline = text.find('\n');
-    const std::size_t length =
-        newline == std::string_view::npos ? text.size() : newline + 1;
-    lines.push_back(text.substr(0, length));
-    text.remove_prefix(length);
-  }
-  return lines;
-}
-
-// The report of each problem: from one "Departure from:" line to the next.
-std::vector<std::vector<std::string_view>> reports_of(std::string_view text) {
-  std::vector<std::vector<std::string_view>> reports;
-  for (std::string_view line : lines_of(text)) {
-    if (line.starts_with("Departure from:")) reports.emplace_back();
-    if (!reports.empty()) reports.back().push_back(line);
-  }
-  return reports;
-}
+using gcnav_test::Cursor;
+using gcnav_test::cursor_after;
+using gcnav_test::Heading;
+using gcnav_test::heading_of;
+using gcnav_test::lines_of;
+using gcnav_test::position_seconds;
+using gcnav_test::reports_of;
 
 // ------------------------------------------------------------ comparing
 
@@ -289,8 +199,10 @@ struct Tally {
   double largest = 0;  // largest |printed - oracle|, in units
 };
 
-class Checker {
+class Checker : public oracle::FailureLog {
  public:
+  Checker() : FailureLog(kReportedFailures) {}
+
   // `allowance` in the printed unit.
   void compare(Tally& t, double printed, double oracle_value, double allowance,
                const Problem& p) {
@@ -315,19 +227,11 @@ class Checker {
       if (reduced < 0) reduced += kSecondsPerTurn;
       const int point =
           static_cast<int>((reduced + point_seconds / 2) / point_seconds) % 32;
-      if (name == kCompassPoints[point]) return;
+      if (name == gcnav_test::kCompassPointNames[point]) return;
     }
     fail(p, t.name + ": printed " + name + " for " +
                 text(oracle_seconds / kSecondsPerDegree) + " degrees");
   }
-
-  void fail(const Problem& p, const std::string& what) {
-    if (++failures_ > kReportedFailures) return;
-    ADD_FAILURE() << what << " (" << p.region
-                  << ")\n  problem: " << shown(oracle::problem_text(p));
-  }
-
-  long failures() const { return failures_; }
 
  private:
   static std::string text(double value) {
@@ -335,12 +239,6 @@ class Checker {
     std::snprintf(buffer, sizeof buffer, "%.12g", value);
     return buffer;
   }
-  static std::string shown(const std::string& text) {
-    std::string out;
-    for (char c : text) out += c == '\n' ? '|' : c;
-    return out;
-  }
-  long failures_ = 0;
 };
 
 void summarise(const char* what, const std::vector<const Tally*>& tallies) {
@@ -351,11 +249,21 @@ void summarise(const char* what, const std::vector<const Tally*>& tallies) {
   }
 }
 
-gcnav_test::RunResult run_gcnav_on(const std::vector<Problem>& problems,
-                                   std::vector<std::string> args) {
+// gcnav's report of each problem, run on all of them with `args`. The
+// reports are views of the run's output, which they must not outlive.
+struct Reports {
+  gcnav_test::RunResult run;
+  std::vector<std::vector<std::string_view>> of_problem;
+};
+
+void report_all(const std::vector<Problem>& problems, std::vector<std::string> args,
+                Reports* reports) {
   std::string input;
   for (const Problem& p : problems) input += oracle::problem_text(p);
-  return gcnav_test::run_gcnav({std::move(args), input});
+  reports->run = gcnav_test::run_gcnav({std::move(args), input});
+  ASSERT_EQ(reports->run.exit_code(), 0) << reports->run.err;
+  reports->of_problem = reports_of(reports->run.out);
+  ASSERT_EQ(reports->of_problem.size(), problems.size());
 }
 
 // ------------------------------------------------------------ problems
@@ -381,15 +289,9 @@ std::vector<Problem> inverse_problems() {
   auto add = [&](const char* region, long lat1, long lon1, long lat2, long lon2) {
     out.push_back(k.inverse(region, lat1, lon1, lat2, lon2));
   };
-  for (int i = 0; i < 45; ++i) {
-    add("ordinary", k.any_latitude(), k.any_longitude(), k.any_latitude(),
-        k.any_longitude());
-  }
+  for (int i = 0; i < 45; ++i) out.push_back(k.inverse_anywhere("ordinary"));
   for (int i = 0; i < 60; ++i) {
-    const long lat = k.any_latitude(), lon = k.any_longitude();
-    long lat2 = 0, lon2 = 0;
-    k.near(lat, lon, i % 3 == 0 ? 20 : 600, &lat2, &lon2);
-    add("very short", lat, lon, lat2, lon2);
+    out.push_back(k.inverse_near("very short", i % 3 == 0 ? 20 : 600));
   }
   for (int i = 0; i < 30; ++i) {
     const long pole =
@@ -444,32 +346,29 @@ TEST(EllipsoidOracleTest, DirectArrivalsAgreeWithGeodSolve) {
   }
   const std::vector<std::string> oracle_lines = run_tool(geodsolve(false), input);
   ASSERT_EQ(oracle_lines.size(), problems.size());
-  const gcnav_test::RunResult run = run_gcnav_on(problems, {"--earth=wgs84"});
-  ASSERT_EQ(run.exit_code(), 0) << run.err;
-  const auto reports = reports_of(run.out);
-  ASSERT_EQ(reports.size(), problems.size());
+  Reports reports;
+  ASSERT_NO_FATAL_FAILURE(report_all(problems, {"--earth=wgs84"}, &reports));
 
   Checker check;
   Tally latitude{"arrival latitude", 1, 0};
   Tally longitude{"arrival longitude", 1, kSecondsPerTurn};
   for (std::size_t i = 0; i < problems.size(); ++i) {
     const Problem& p = problems[i];
-    const auto& lines = reports[i];
+    const auto& lines = reports.of_problem[i];
     const std::vector<double> o = numbers_of(oracle_lines[i]);
     if (lines.size() != 4 || o.size() != 3) {
       check.fail(p, "direct report or oracle line of the wrong shape");
       continue;
     }
-    Cursor lat = cursor_after(lines[2], "Arrival at latitude  ");
-    const double lat_seconds = position_seconds(lat, 'N', 'S');
-    Cursor lon = cursor_after(lines[3], "Arrival at longitude ");
-    const double lon_seconds = position_seconds(lon, 'E', 'W');
-    if (!lat.ok || !lon.ok) {
+    const gcnav_test::Arrival arrival = gcnav_test::arrival_of(lines[2], lines[3]);
+    if (!arrival.ok) {
       check.fail(p, "direct report does not parse: " + std::string(lines[2]));
       continue;
     }
-    check.compare(latitude, lat_seconds, o[0] * kSecondsPerDegree, kOracleSeconds, p);
-    check.compare(longitude, lon_seconds, o[1] * kSecondsPerDegree, kOracleSeconds, p);
+    check.compare(latitude, arrival.latitude, o[0] * kSecondsPerDegree, kOracleSeconds,
+                  p);
+    check.compare(longitude, arrival.longitude, o[1] * kSecondsPerDegree, kOracleSeconds,
+                  p);
   }
   summarise("direct", {&latitude, &longitude});
   EXPECT_EQ(check.failures(), 0);
@@ -481,15 +380,25 @@ struct OracleTrack {
   double azimuth1, azimuth2, metres;
 };
 
-std::vector<OracleTrack> oracle_tracks(const std::vector<Problem>& problems,
-                                       bool sphere) {
+// Each problem's two points, asked of a tool's inverse mode: the numbers of
+// its answer to each.
+std::vector<std::vector<double>> ask_inverse(const std::string& tool,
+                                             const std::vector<Problem>& problems) {
   std::vector<std::string> input;
   for (const Problem& p : problems) {
     input.push_back(departure_text(p) + " " + arrival_text(p));
   }
+  std::vector<std::vector<double>> answers;
+  for (const std::string& line : run_tool(tool + " -i", input)) {
+    answers.push_back(numbers_of(line));
+  }
+  return answers;
+}
+
+std::vector<OracleTrack> oracle_tracks(const std::vector<Problem>& problems,
+                                       bool sphere) {
   std::vector<OracleTrack> tracks;
-  for (const std::string& line : run_tool(geodsolve(sphere) + " -i", input)) {
-    const std::vector<double> o = numbers_of(line);
+  for (const std::vector<double>& o : ask_inverse(geodsolve(sphere), problems)) {
     tracks.push_back(o.size() == 3 ? OracleTrack{o[0], o[1], o[2]}
                                    : OracleTrack{NAN, NAN, NAN});
   }
@@ -518,10 +427,8 @@ TEST(EllipsoidOracleTest, InverseReportsAndEveryTableLineAgreeWithGeodSolve) {
   const std::vector<Problem> problems = inverse_problems();
   const std::vector<OracleTrack> tracks = oracle_tracks(problems, false);
   ASSERT_EQ(tracks.size(), problems.size());
-  const gcnav_test::RunResult run = run_gcnav_on(problems, {"--earth=wgs84"});
-  ASSERT_EQ(run.exit_code(), 0) << run.err;
-  const auto reports = reports_of(run.out);
-  ASSERT_EQ(reports.size(), problems.size());
+  Reports reports;
+  ASSERT_NO_FATAL_FAILURE(report_all(problems, {"--earth=wgs84"}, &reports));
 
   Checker check;
   Tally nm{"distance", 0.001, 0}, km{"distance in km", 0.001, 0},
@@ -550,37 +457,28 @@ TEST(EllipsoidOracleTest, InverseReportsAndEveryTableLineAgreeWithGeodSolve) {
 
   for (std::size_t i = 0; i < problems.size(); ++i) {
     const Problem& p = problems[i];
-    const auto& lines = reports[i];
+    const auto& lines = reports.of_problem[i];
     const OracleTrack& o = tracks[i];
     if (lines.size() < 5) {
       check.fail(p, "inverse report is short");
       continue;
     }
-    Cursor distance = cursor_after(lines[2], "Distance ");
-    const double printed_nm = distance.number();
-    distance.expect(" naut. miles, ");
-    const double printed_km = distance.number();
-    distance.expect(" km, ");
-    const double printed_miles = distance.number();
-    Cursor dep = cursor_after(lines[3], "Heading of departure ");
-    const Heading heading1 = heading_of(dep);
-    Cursor arr = cursor_after(lines[4], "Heading of arrival   ");
-    const Heading heading2 = heading_of(arr);
-    if (!distance.ok || !dep.ok || !arr.ok) {
+    const gcnav_test::Track track = gcnav_test::track_of(lines[2], lines[3], lines[4]);
+    if (!track.ok) {
       check.fail(p, "inverse report does not parse");
       continue;
     }
     const double oracle_nm = o.metres / kMetresPerNauticalMile;
-    check.compare(nm, printed_nm, oracle_nm, kOracleNauticalMiles, p);
-    check.compare(km, printed_km, o.metres / 1000, kOracleMetres / 1000, p);
-    check.compare(miles, printed_miles, o.metres / 1000 / kKilometresPerStatuteMile,
+    check.compare(nm, track.nautical_miles, oracle_nm, kOracleNauticalMiles, p);
+    check.compare(km, track.kilometres, o.metres / 1000, kOracleMetres / 1000, p);
+    check.compare(miles, track.statute_miles, o.metres / 1000 / kKilometresPerStatuteMile,
                   kOracleMetres / 1000, p);
-    check.compare(departure, heading1.seconds, o.azimuth1 * kSecondsPerDegree,
+    check.compare(departure, track.departure.seconds, o.azimuth1 * kSecondsPerDegree,
                   kOracleSeconds, p);
-    check.compare(arrival, heading2.seconds, o.azimuth2 * kSecondsPerDegree,
+    check.compare(arrival, track.arrival.seconds, o.azimuth2 * kSecondsPerDegree,
                   kOracleSeconds, p);
-    check.compare_name(names, heading1.name, o.azimuth1 * kSecondsPerDegree, p);
-    check.compare_name(names, heading2.name, o.azimuth2 * kSecondsPerDegree, p);
+    check.compare_name(names, track.departure.name, o.azimuth1 * kSecondsPerDegree, p);
+    check.compare_name(names, track.arrival.name, o.azimuth2 * kSecondsPerDegree, p);
 
     // The table: as many lines as gcnav's steps fit under the oracle's
     // distance (either count when a step lands within round-off of it).
@@ -615,31 +513,23 @@ TEST(EllipsoidOracleTest, InverseReportsAndEveryTableLineAgreeWithGeodSolve) {
   for (std::size_t w = 0; w < waypoints.size(); ++w) {
     const Waypoint& wp = waypoints[w];
     const Problem& p = problems[wp.problem];
-    Cursor in{wp.line.data(), wp.line.data() + wp.line.size()};
-    in.expect("(");
-    const double printed_km = in.number();
-    in.expect(" km ");
-    const double printed_share = in.number();
-    in.expect("%) Now at ");
-    const double lat = position_seconds(in, 'N', 'S');
-    in.expect(" ");
-    const double lon = position_seconds(in, 'E', 'W');
-    in.expect(", Heading ");
-    const Heading h = heading_of(in);
-    in.expect("\n");
+    const gcnav_test::Waypoint printed = gcnav_test::waypoint_of(wp.line);
     const std::vector<double> o = numbers_of(points[w]);
-    if (!in.ok || o.size() != 3) {
+    if (!printed.ok || o.size() != 3) {
       check.fail(p, "waypoint line does not parse: " + std::string(wp.line));
       continue;
     }
     const double km_allowance = kOracleMetres / 1000;
-    check.compare(km_run, printed_km, wp.position_nm * kMetresPerNauticalMile / 1000,
+    check.compare(km_run, printed.km, wp.position_nm * kMetresPerNauticalMile / 1000,
                   km_allowance, p);
-    check.compare(share, printed_share, wp.share, wp.share_allowance, p);
-    check.compare(latitude, lat, o[0] * kSecondsPerDegree, kOracleSeconds, p);
-    check.compare(longitude, lon, o[1] * kSecondsPerDegree, kOracleSeconds, p);
-    check.compare(heading, h.seconds, o[2] * kSecondsPerDegree, kOracleSeconds, p);
-    check.compare_name(names, h.name, o[2] * kSecondsPerDegree, p);
+    check.compare(share, printed.percentage, wp.share, wp.share_allowance, p);
+    check.compare(latitude, printed.latitude, o[0] * kSecondsPerDegree, kOracleSeconds,
+                  p);
+    check.compare(longitude, printed.longitude, o[1] * kSecondsPerDegree, kOracleSeconds,
+                  p);
+    check.compare(heading, printed.heading.seconds, o[2] * kSecondsPerDegree,
+                  kOracleSeconds, p);
+    check.compare_name(names, printed.heading.name, o[2] * kSecondsPerDegree, p);
   }
   summarise("inverse", {&nm, &km, &miles, &departure, &arrival, &names, &counts, &km_run,
                         &share, &latitude, &longitude, &heading});
@@ -816,13 +706,8 @@ struct OracleRhumb {
 
 std::vector<OracleRhumb> oracle_rhumbs(const std::vector<Problem>& problems,
                                        bool sphere) {
-  std::vector<std::string> input;
-  for (const Problem& p : problems) {
-    input.push_back(departure_text(p) + " " + arrival_text(p));
-  }
   std::vector<OracleRhumb> rhumbs;
-  for (const std::string& line : run_tool(rhumbsolve(sphere) + " -i", input)) {
-    const std::vector<double> o = numbers_of(line);
+  for (const std::vector<double>& o : ask_inverse(rhumbsolve(sphere), problems)) {
     rhumbs.push_back(o.size() >= 2 ? OracleRhumb{o[0], o[1]} : OracleRhumb{NAN, NAN});
   }
   return rhumbs;
@@ -837,10 +722,8 @@ void check_sailings(bool sphere) {
   const std::vector<OracleVertex> vertices = oracle_vertices(problems, tracks, sphere);
   std::vector<std::string> args = {"--sailings"};
   if (!sphere) args.push_back("--earth=wgs84");
-  const gcnav_test::RunResult run = run_gcnav_on(problems, args);
-  ASSERT_EQ(run.exit_code(), 0) << run.err;
-  const auto reports = reports_of(run.out);
-  ASSERT_EQ(reports.size(), problems.size());
+  Reports reports;
+  ASSERT_NO_FATAL_FAILURE(report_all(problems, args, &reports));
 
   Checker check;
   Tally rhumb_nm{"rhumb line distance", 0.001, 0};
@@ -853,7 +736,7 @@ void check_sailings(bool sphere) {
   Tally kinds{"vertex none or beyond", 1, 0};
   for (std::size_t i = 0; i < problems.size(); ++i) {
     const Problem& p = problems[i];
-    const auto& lines = reports[i];
+    const auto& lines = reports.of_problem[i];
     if (lines.size() < 7) {
       check.fail(p, "report without its sailings");
       continue;

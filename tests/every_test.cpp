@@ -13,8 +13,10 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "report_parse.h"
 #include "run_gcnav.h"
 
 namespace {
@@ -57,34 +59,18 @@ std::string sphere_option() {
   return option;
 }
 
-struct Waypoint {
-  double km, percentage, latitude, longitude, heading;  // seconds for angles
-};
+using gcnav_test::Waypoint;
 
-double seconds_of(int degrees, int minutes, int seconds, char letter, char negative) {
-  const double value = degrees * 3600.0 + minutes * 60.0 + seconds;
-  return letter == negative ? -value : value;
-}
-
+// The waypoint table of a report; any line of it that does not parse fails.
 std::vector<Waypoint> table_of(const std::string& report) {
   std::vector<Waypoint> table;
-  std::istringstream lines(report);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.empty() || line[0] != '(') continue;
-    Waypoint w{};
-    int ad, am, as, od, om, os, hd, hm, hs;
-    char ns, ew;
-    if (std::sscanf(line.c_str(),
-                    "(%lf km %lf%%) Now at %d\xF8%d'%d\" %c %d\xF8%d'%d\" %c, Heading "
-                    "%d\xF8%d'%d\"",
-                    &w.km, &w.percentage, &ad, &am, &as, &ns, &od, &om, &os, &ew, &hd,
-                    &hm, &hs) != 13) {
+  for (const std::string_view line : gcnav_test::lines_of(report)) {
+    if (!gcnav_test::is_waypoint_line(line)) continue;
+    const Waypoint w = gcnav_test::waypoint_of(line);
+    if (!w.ok) {
       ADD_FAILURE() << "waypoint line does not parse: " << line;
       continue;
     }
-    w.latitude = seconds_of(ad, am, as, ns, 'S');
-    w.longitude = seconds_of(od, om, os, ew, 'W');
-    w.heading = seconds_of(hd, hm, hs, '+', '-');
     table.push_back(w);
   }
   return table;
@@ -144,7 +130,7 @@ void check_interval(const Track& track, double interval) {
     EXPECT_LE(std::fabs(w.latitude - lat * 3600), kSecondsTolerance) << "line " << k;
     EXPECT_LE(angle_gap(w.longitude, lon * 3600, 1296000), kSecondsTolerance)
         << "line " << k;
-    EXPECT_LE(angle_gap(w.heading, azi * 3600, 1296000), kSecondsTolerance)
+    EXPECT_LE(angle_gap(w.heading.seconds, azi * 3600, 1296000), kSecondsTolerance)
         << "line " << k;
   }
 }

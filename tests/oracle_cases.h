@@ -1,7 +1,10 @@
 // Seeded random problems for the comparison with GeographicLib, in whole
 // seconds of arc as a user types them, grouped by the region of the sphere or
-// of the formulas that each group exercises on purpose.
+// of the formulas that each group exercises on purpose; and the log of the
+// comparisons that fail, each named with its problem.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
@@ -45,6 +48,34 @@ inline std::string problem_text(const Problem& p) {
   return text + "\n" + dms_text(p.lat2) + "\n" + dms_text(p.lon2) + "\n\n";
 }
 
+// The problem as typed, on one line ("|" for each newline), for a message.
+inline std::string shown(const Problem& p) {
+  std::string text;
+  for (const char c : problem_text(p)) text += c == '\n' ? '|' : c;
+  return text;
+}
+
+// The failures of one comparison: every one counted, the first `reported`
+// described with the problem that shows it.
+class FailureLog {
+ public:
+  explicit FailureLog(long reported) : reported_(reported) {}
+
+  // Counts one failure; true when it is still to be described.
+  bool count() { return ++failures_ <= reported_; }
+
+  void fail(const Problem& p, const std::string& what) {
+    if (!count()) return;
+    ADD_FAILURE() << what << " (" << p.region << ")\n  problem: " << shown(p);
+  }
+
+  long failures() const { return failures_; }
+
+ private:
+  long reported_;
+  long failures_ = 0;
+};
+
 class Cases {
  public:
   explicit Cases(std::uint64_t seed) : random_(seed) {}
@@ -86,6 +117,19 @@ class Cases {
     return Problem{region, true, lat1, lon1, heading, miles(nm), 0, 0};
   }
 
+  // Two points anywhere.
+  Problem inverse_anywhere(const char* region) {
+    return inverse(region, any_latitude(), any_longitude(), any_latitude(),
+                   any_longitude());
+  }
+  // A departure anywhere and an arrival within radius seconds of arc of it.
+  Problem inverse_near(const char* region, double radius) {
+    const long lat = any_latitude(), lon = any_longitude();
+    long lat2 = 0, lon2 = 0;
+    near(lat, lon, radius, &lat2, &lon2);
+    return inverse(region, lat, lon, lat2, lon2);
+  }
+
   // A point within radius seconds of arc of (lat, lon), in whole seconds.
   void near(long lat, long lon, double radius, long* lat2, long* lon2) {
     const double r = radius * std::sqrt(uniform());
@@ -106,16 +150,9 @@ inline void add_inverse_cases(Cases& k, std::vector<Problem>* out) {
   auto add = [&](const char* region, long lat1, long lon1, long lat2, long lon2) {
     out->push_back(k.inverse(region, lat1, lon1, lat2, lon2));
   };
-  for (int i = 0; i < 400; ++i) {
-    add("ordinary", k.any_latitude(), k.any_longitude(), k.any_latitude(),
-        k.any_longitude());
-  }
-  for (int i = 0; i < 2500; ++i) {
-    const long lat = k.any_latitude(), lon = k.any_longitude();
-    long lat2 = 0, lon2 = 0;
-    k.near(lat, lon, 120, &lat2, &lon2);  // under 2 nm
-    add("short track", lat, lon, lat2, lon2);
-  }
+  for (int i = 0; i < 400; ++i) out->push_back(k.inverse_anywhere("ordinary"));
+  // Under 2 nm.
+  for (int i = 0; i < 2500; ++i) out->push_back(k.inverse_near("short track", 120));
   for (int i = 0; i < 2000; ++i) {
     // Nearly along a meridian: the half-angle formula finds an angle near 0.
     const long lat = k.integer(-kSecondsToPole + 200, kSecondsToPole - 200);

@@ -16,11 +16,9 @@
 #include <GeographicLib/Geodesic.hpp>
 #include <GeographicLib/GeodesicLine.hpp>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -33,9 +31,11 @@
 #include "problem.h"
 #include "report.h"
 #include "report_lines.h"
+#include "report_parse.h"
 
 namespace {
 
+using gcnav_test::kCompassPointNames;
 using oracle::kArcSecondsPerRadian;
 using oracle::kExactPi;
 using oracle::kUnitRoundoff;
@@ -72,116 +72,7 @@ double within_half_turn(double degrees) {
   return d;
 }
 
-// ---------------------------------------------------------------- parsing
-
-// A cursor over one printed line; any mismatch clears ok.
-struct Cursor {
-  const char* p;
-  const char* end;
-  bool ok = true;
-
-  void skip_blanks() {
-    while (p < end && *p == ' ') ++p;
-  }
-  void expect(std::string_view text) {
-    if (ok && static_cast<std::size_t>(end - p) >= text.size() &&
-        std::memcmp(p, text.data(), text.size()) == 0) {
-      p += text.size();
-    } else {
-      ok = false;
-    }
-  }
-  long integer() {
-    skip_blanks();
-    long value = 0;
-    const auto result = std::from_chars(p, end, value);
-    if (result.ec != std::errc{}) ok = false;
-    p = result.ptr;
-    return value;
-  }
-  double number() {
-    skip_blanks();
-    double value = 0;
-    const auto result = std::from_chars(p, end, value);
-    if (result.ec != std::errc{}) ok = false;
-    p = result.ptr;
-    return value;
-  }
-  char letter() {
-    if (p < end) return *p++;
-    ok = false;
-    return 0;
-  }
-};
-
-// Position notation, "%4d\xF8%2d'%2d\" %c": signed seconds of arc.
-double position_seconds(Cursor& in, char positive, char negative) {
-  const long degrees = in.integer();
-  in.expect("\xF8");
-  const long minutes = in.integer();
-  in.expect("'");
-  const long seconds = in.integer();
-  in.expect("\" ");
-  const char letter = in.letter();
-  if (letter != positive && letter != negative) in.ok = false;
-  const double magnitude = static_cast<double>(degrees * 3600 + minutes * 60 + seconds);
-  return letter == negative ? -magnitude : magnitude;
-}
-
-using gcnav_test::kCompassPointNames;
-
-struct Heading {
-  double seconds;
-  int point;  // index into kCompassPointNames, -1 when the name is none of them
-};
-
-// Heading notation, "%4d\xF8%2d'%2d\" (%s)".
-Heading heading_of(Cursor& in) {
-  const long degrees = in.integer();
-  in.expect("\xF8");
-  const long minutes = in.integer();
-  in.expect("'");
-  const long seconds = in.integer();
-  in.expect("\" (");
-  const char* name = in.p;
-  while (in.p < in.end && *in.p != ')') ++in.p;
-  const std::string_view text(name, static_cast<std::size_t>(in.p - name));
-  in.expect(")");
-  Heading heading{
-      static_cast<double>(degrees * 3600) +
-          (degrees < 0 ? -1.0 : 1.0) * static_cast<double>(minutes * 60 + seconds),
-      -1};
-  for (int k = 0; k < 32; ++k) {
-    if (text == kCompassPointNames[k]) heading.point = k;
-  }
-  return heading;
-}
-
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t newline = text.find('\n');
-    const std::size_t length =
-        newline == std::string_view::npos ? text.size() : newline + 1;
-    lines.push_back(text.substr(0, length));
-    text.remove_prefix(length);
-  }
-  return lines;
-}
-
-Cursor cursor_after(std::string_view line, std::string_view label) {
-  Cursor in{line.data(), line.data() + line.size()};
-  in.expect(label);
-  return in;
-}
-
 // ------------------------------------------------------------- comparison
-
-std::string shown(const std::string& text) {
-  std::string out;
-  for (char c : text) out += c == '\n' ? std::string("|") : std::string(1, c);
-  return out;
-}
 
 // Largest differences and counts for one printed quantity.
 struct Tally {
@@ -209,8 +100,10 @@ struct Tally {
   double max_bound = 0;   // largest bound used in a comparison
 };
 
-class Checker {
+class Checker : public oracle::FailureLog {
  public:
+  Checker() : FailureLog(kReportedFailures) {}
+
   // printed and oracle_value in the tally's unit; bound: the derived error.
   void compare(Tally& t, double printed, double oracle_value, double bound, double hair,
                const Problem& p, const char* where) {
@@ -242,11 +135,11 @@ class Checker {
     }
     if (diff <= t.place / 2 + bound + hair) return;
     ++t.failed;
-    if (++failures_ > kReportedFailures) return;
+    if (!count()) return;
     ADD_FAILURE() << t.name << " (" << p.region << ", " << where << "): printed "
                   << printed << t.unit << ", oracle " << oracle_value << t.unit
                   << ", difference " << diff << " > " << t.place / 2 << " + bound "
-                  << bound << "\n  problem: " << shown(oracle::problem_text(p));
+                  << bound << "\n  problem: " << oracle::shown(p);
   }
 
   // The compass point printed must own a heading within the bound of the
@@ -273,23 +166,12 @@ class Checker {
     }
     if (point >= 0 && beyond <= bound_seconds + oracle::kHairArcSeconds) return;
     ++t.failed;
-    if (++failures_ > kReportedFailures) return;
+    if (!count()) return;
     ADD_FAILURE() << t.name << " (" << p.region << ", " << where << "): printed point "
                   << (point >= 0 ? kCompassPointNames[point] : "(unknown)")
                   << " for oracle " << oracle_seconds / kSecondsPerDegree << " deg"
-                  << "\n  problem: " << shown(oracle::problem_text(p));
+                  << "\n  problem: " << oracle::shown(p);
   }
-
-  void fail(const Problem& p, const std::string& what) {
-    if (++failures_ > kReportedFailures) return;
-    ADD_FAILURE() << what << " (" << p.region
-                  << ")\n  problem: " << shown(oracle::problem_text(p));
-  }
-
-  long failures() const { return failures_; }
-
- private:
-  long failures_ = 0;
 };
 
 void summarise(const char* report, const std::vector<Tally*>& tallies) {
@@ -362,18 +244,13 @@ struct DirectTallies {
 
 void check_direct(const Problem& p, std::string_view text, Checker& check,
                   DirectTallies& t) {
-  const std::vector<std::string_view> lines = lines_of(text);
+  const std::vector<std::string_view> lines = gcnav_test::lines_of(text);
   if (lines.size() != 4) {
     check.fail(p, "direct report is not two echo lines and two result lines");
     return;
   }
-  Cursor lat_line = cursor_after(lines[2], gcnav_test::kArrivalLatitudeLabel);
-  const double latitude = position_seconds(lat_line, 'N', 'S');
-  lat_line.expect("\n");
-  Cursor lon_line = cursor_after(lines[3], gcnav_test::kArrivalLongitudeLabel);
-  const double longitude = position_seconds(lon_line, 'E', 'W');
-  lon_line.expect("\n");
-  if (!lat_line.ok || !lon_line.ok) {
+  const gcnav_test::Arrival arrival = gcnav_test::arrival_of(lines[2], lines[3]);
+  if (!arrival.ok) {
     check.fail(p, "direct report lines do not parse: " + std::string(text));
     return;
   }
@@ -409,9 +286,9 @@ void check_direct(const Problem& p, std::string_view text, Checker& check,
   const oracle::TriangleError e = oracle::solver_error(triangle, input_error);
   ++t.problems;
   if (!oracle::law_may_be(false, triangle)) ++t.planar;
-  check.compare(t.latitude, latitude, lat2 * kSecondsPerDegree, seconds_of(e.c),
+  check.compare(t.latitude, arrival.latitude, lat2 * kSecondsPerDegree, seconds_of(e.c),
                 oracle::kHairArcSeconds, p, "direct");
-  check.compare(t.longitude, longitude, lon2 * kSecondsPerDegree,
+  check.compare(t.longitude, arrival.longitude, lon2 * kSecondsPerDegree,
                 seconds_of(e.B + 4 * kUnitRoundoff * kExactPi), oracle::kHairArcSeconds,
                 p, "direct");
 }
@@ -491,19 +368,8 @@ void check_table(const Problem& p, const std::vector<std::string_view>& table,
 
   for (std::size_t k = 1; k <= table.size(); ++k) {
     if (!sampled(k, table.size())) continue;
-    Cursor in{table[k - 1].data(), table[k - 1].data() + table[k - 1].size()};
-    in.expect("(");
-    const double km = in.number();
-    in.expect(" km ");
-    const double percentage = in.number();
-    in.expect(gcnav_test::kWaypointPositionLabel);
-    const double latitude = position_seconds(in, 'N', 'S');
-    in.expect(" ");
-    const double longitude = position_seconds(in, 'E', 'W');
-    in.expect(gcnav_test::kWaypointHeadingLabel);
-    const Heading heading = heading_of(in);
-    in.expect("\n");
-    if (!in.ok) {
+    const gcnav_test::Waypoint waypoint = gcnav_test::waypoint_of(table[k - 1]);
+    if (!waypoint.ok) {
       check.fail(p, "waypoint line does not parse: " + std::string(table[k - 1]));
       return;
     }
@@ -562,44 +428,33 @@ void check_table(const Problem& p, const std::vector<std::string_view>& table,
                               : 0;
     const double heading_bound = e.A + turn + mirror;
 
-    check.compare(t.latitude, latitude, lat * kSecondsPerDegree, seconds_of(lat_bound),
-                  oracle::kHairArcSeconds, p, "waypoint");
-    check.compare(t.longitude, longitude, lon * kSecondsPerDegree, seconds_of(lon_bound),
-                  oracle::kHairArcSeconds, p, "waypoint");
-    check.compare(t.heading, heading.seconds, azi * kSecondsPerDegree,
+    check.compare(t.latitude, waypoint.latitude, lat * kSecondsPerDegree,
+                  seconds_of(lat_bound), oracle::kHairArcSeconds, p, "waypoint");
+    check.compare(t.longitude, waypoint.longitude, lon * kSecondsPerDegree,
+                  seconds_of(lon_bound), oracle::kHairArcSeconds, p, "waypoint");
+    check.compare(t.heading, waypoint.heading.seconds, azi * kSecondsPerDegree,
                   seconds_of(heading_bound), oracle::kHairArcSeconds, p, "waypoint");
-    check.compare_name(t.names, heading.point, azi * kSecondsPerDegree,
+    check.compare_name(t.names, waypoint.heading.point, azi * kSecondsPerDegree,
                        seconds_of(heading_bound), p, "waypoint heading");
-    check.compare(t.km_run, km, s * kRadius / 1000, along * kRadius / 1000, 1e-9, p,
-                  "waypoint");
+    check.compare(t.km_run, waypoint.km, s * kRadius / 1000, along * kRadius / 1000, 1e-9,
+                  p, "waypoint");
     const double share = fifths ? 20 * kd : 100 * s / D;
     const double share_bound =
         fifths ? 0 : 100 * (along / D + s * inverse_error.c / (D * D));
-    check.compare(t.percentage, percentage, share, share_bound, 1e-9, p, "waypoint");
+    check.compare(t.percentage, waypoint.percentage, share, share_bound, 1e-9, p,
+                  "waypoint");
   }
 }
 
 void check_inverse(const Problem& p, std::string_view text, Checker& check,
                    InverseTallies& t) {
-  const std::vector<std::string_view> lines = lines_of(text);
+  const std::vector<std::string_view> lines = gcnav_test::lines_of(text);
   if (lines.size() < 5) {
     check.fail(p, "inverse report has fewer than five lines");
     return;
   }
-  Cursor distance = cursor_after(lines[2], gcnav_test::kDistanceLabel);
-  const double nm = distance.number();
-  distance.expect(" naut. miles, ");
-  const double km = distance.number();
-  distance.expect(" km, ");
-  const double miles = distance.number();
-  distance.expect(" miles\n");
-  Cursor departure = cursor_after(lines[3], gcnav_test::kDepartureHeadingLabel);
-  const Heading heading1 = heading_of(departure);
-  departure.expect("\n");
-  Cursor arrival = cursor_after(lines[4], gcnav_test::kArrivalHeadingLabel);
-  const Heading heading2 = heading_of(arrival);
-  arrival.expect("\n");
-  if (!distance.ok || !departure.ok || !arrival.ok) {
+  const gcnav_test::Track track = gcnav_test::track_of(lines[2], lines[3], lines[4]);
+  if (!track.ok) {
     check.fail(p, "inverse report lines do not parse: " + std::string(text));
     return;
   }
@@ -625,21 +480,22 @@ void check_inverse(const Problem& p, std::string_view text, Checker& check,
 
   const double nm_bound = e.c * oracle::kNauticalMilesPerRadian;
   const double oracle_nm = s12 / kMetresPerNauticalMile;
-  check.compare(t.distance, nm, oracle_nm, nm_bound, oracle::kHairNauticalMiles, p,
-                "inverse");
-  check.compare(t.kilometres, km, s12 / 1000, nm_bound * kMetresPerNauticalMile / 1000,
+  check.compare(t.distance, track.nautical_miles, oracle_nm, nm_bound,
                 oracle::kHairNauticalMiles, p, "inverse");
-  check.compare(t.statute, miles, s12 / 1000 / kKilometresPerStatuteMile,
+  check.compare(t.kilometres, track.kilometres, s12 / 1000,
+                nm_bound * kMetresPerNauticalMile / 1000, oracle::kHairNauticalMiles, p,
+                "inverse");
+  check.compare(t.statute, track.statute_miles, s12 / 1000 / kKilometresPerStatuteMile,
                 nm_bound * kMetresPerNauticalMile / 1000 / kKilometresPerStatuteMile,
                 oracle::kHairNauticalMiles, p, "inverse");
-  check.compare(t.departure, heading1.seconds, azi1 * kSecondsPerDegree, seconds_of(e.B),
-                oracle::kHairArcSeconds, p, "inverse");
-  check.compare_name(t.names, heading1.point, azi1 * kSecondsPerDegree, seconds_of(e.B),
-                     p, "heading of departure");
-  check.compare(t.arrival, heading2.seconds, azi2 * kSecondsPerDegree, seconds_of(e.A),
-                oracle::kHairArcSeconds, p, "inverse");
-  check.compare_name(t.names, heading2.point, azi2 * kSecondsPerDegree, seconds_of(e.A),
-                     p, "heading of arrival");
+  check.compare(t.departure, track.departure.seconds, azi1 * kSecondsPerDegree,
+                seconds_of(e.B), oracle::kHairArcSeconds, p, "inverse");
+  check.compare_name(t.names, track.departure.point, azi1 * kSecondsPerDegree,
+                     seconds_of(e.B), p, "heading of departure");
+  check.compare(t.arrival, track.arrival.seconds, azi2 * kSecondsPerDegree,
+                seconds_of(e.A), oracle::kHairArcSeconds, p, "inverse");
+  check.compare_name(t.names, track.arrival.point, azi2 * kSecondsPerDegree,
+                     seconds_of(e.A), p, "heading of arrival");
 
   const std::vector<std::string_view> table(lines.begin() + 5, lines.end());
   check_table(p, table, triangle, e, azi1, check, t);

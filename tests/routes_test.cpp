@@ -15,8 +15,10 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "report_parse.h"
 #include "run_gcnav.h"
 
 namespace {
@@ -88,30 +90,28 @@ struct TableLine {
   std::string heading_text;  // 286°37'22" (WbN), UTF-8, no padding
 };
 
-double dms(const std::string& d, const std::string& m, const std::string& s) {
-  return std::stoi(d) + std::stoi(m) / 60.0 + std::stoi(s) / 3600.0;
+// A heading field as the route files write it: UTF-8 degree sign, minutes
+// and seconds in two digits, no padding.
+std::string heading_text(const gcnav_test::Heading& h) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%ld\xC2\xB0%02ld'%02ld\" (%s)", h.degrees, h.minutes,
+                h.whole_seconds, h.name.c_str());
+  return text;
 }
 
-std::string heading_text(const std::string& d, const std::string& m, const std::string& s,
-                         const std::string& name) {
-  auto two = [](const std::string& v) { return v.size() < 2 ? "0" + v : v; };
-  return d + "\xC2\xB0" + two(m) + "'" + two(s) + "\" (" + name + ")";
-}
-
+// The report's waypoint table; any line of it that does not parse fails.
 std::vector<TableLine> table_lines(const std::string& report) {
-  static const std::regex line(
-      "Now at +(\\d+)\xF8 *(\\d+)' *(\\d+)\" ([NS]) +(\\d+)\xF8 *(\\d+)' *(\\d+)\" "
-      "([EW]), Heading +(-?\\d+)\xF8 *(\\d+)' *(\\d+)\" \\((\\w+)\\)");
+  constexpr double kSecondsPerDegree = 3600;
   std::vector<TableLine> lines;
-  for (std::sregex_iterator it(report.begin(), report.end(), line), end; it != end;
-       ++it) {
-    const std::smatch& m = *it;
-    TableLine t{};
-    t.latitude = dms(m[1], m[2], m[3]) * (m[4] == "S" ? -1 : 1);
-    t.longitude = dms(m[5], m[6], m[7]) * (m[8] == "W" ? -1 : 1);
-    t.heading = dms(m[9], m[10], m[11]);
-    t.heading_text = heading_text(m[9], m[10], m[11], m[12]);
-    lines.push_back(t);
+  for (const std::string_view line : gcnav_test::lines_of(report)) {
+    if (!gcnav_test::is_waypoint_line(line)) continue;
+    const gcnav_test::Waypoint w = gcnav_test::waypoint_of(line);
+    if (!w.ok) {
+      ADD_FAILURE() << "waypoint line does not parse: " << line;
+      continue;
+    }
+    lines.push_back({w.latitude / kSecondsPerDegree, w.longitude / kSecondsPerDegree,
+                     w.heading.seconds / kSecondsPerDegree, heading_text(w.heading)});
   }
   return lines;
 }
