@@ -458,7 +458,6 @@ DegreesReading read_degrees(const char* text, std::size_t length, AngleKind kind
     double degrees = DMS::Decode(joined, letter);
     if (!letter_fits(letter, kind))
       return DegreesReading{0, DegreesForm::wrong_letter, {}};
-    if (kind == AngleKind::heading) degrees = DMS::DecodeAzimuth(joined);
     if (!std::isfinite(degrees)) return unreadable("not a finite number");
     return DegreesReading{degrees, DegreesForm::angle, {}};
   } catch (const std::exception& error) {

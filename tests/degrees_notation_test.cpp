@@ -57,7 +57,9 @@ TEST(DegreesNotation, ReadsATableOfNotationsAsDmsDoes) {
       {"W74.006", "-74.006", AngleKind::longitude},
       {"179.99999 e", "179.99999", AngleKind::longitude},
       {"45 30", "45d30'", AngleKind::heading},
-      {"370.5", "370.5", AngleKind::heading},  // DecodeAzimuth folds it
+      // A heading stays as typed, as in the dotted notation: 200 is not -160.
+      {"370.5", "370.5", AngleKind::heading},
+      {"200", "200", AngleKind::heading},
       {"-90", "-90", AngleKind::heading},
       {"90", "90", AngleKind::latitude},
       {"-90", "-90", AngleKind::latitude},
@@ -66,8 +68,7 @@ TEST(DegreesNotation, ReadsATableOfNotationsAsDmsDoes) {
   for (const Case& c : cases) {
     const DegreesReading reading = read(c.line, c.kind);
     ASSERT_EQ(reading.form, DegreesForm::angle) << c.line << ": " << reading.reason;
-    const double expected = c.kind == AngleKind::heading ? DMS::DecodeAzimuth(c.canonical)
-                                                         : oracle(c.canonical);
+    const double expected = oracle(c.canonical);
     EXPECT_EQ(reading.degrees, expected) << c.line;
   }
 }
@@ -123,8 +124,7 @@ TEST(DegreesNotation, ReadsSeededRandomValuesAsDmsDoes) {
                              : kind == AngleKind::longitude ? DMS::LONGITUDE
                                                             : DMS::NONE;
     const std::string together = DMS::Encode(value, trailing, precision, letter);
-    const double expected =
-        kind == AngleKind::heading ? DMS::DecodeAzimuth(together) : oracle(together);
+    const double expected = oracle(together);
 
     // Apart: every mark and the hemisphere letter preceded by a blank, and
     // the marks dropped altogether (d ' " become blanks).
