@@ -29,14 +29,6 @@ void say_unreadable(const Reader& reader, const Settings& settings) {
 
 }  // namespace
 
-ReadStatus solve_problems(std::FILE* in, std::FILE* out) {
-  return solve_problems_in_mode(in, out, output_mode_of(out));
-}
-
-ReadStatus solve_problems_in_mode(std::FILE* in, std::FILE* out, OutputMode mode) {
-  return solve_problems_with(Settings{}, nullptr, in, out, mode);
-}
-
 ReadStatus solve_problems_with(const Settings& settings, Routes* routes, std::FILE* in,
                                std::FILE* out, OutputMode mode) {
   // Escaped once per run, so that every message stays one line.

@@ -16,9 +16,7 @@ namespace gcnav {
 // input_unreadable when a read failed (said on standard error here);
 // problems_left_out when problems with errors were left out; run_stopped
 // when a missing spare line under --strict stopped the run.
-ReadStatus solve_problems(std::FILE* in, std::FILE* out);
-ReadStatus solve_problems_in_mode(std::FILE* in, std::FILE* out, OutputMode mode);
-// With options: `routes` (null for none) receives every problem as a route.
+// `routes` (null for none) receives every problem as a route.
 // Messages name the input as settings.input_file, or standard input.
 struct Routes;
 ReadStatus solve_problems_with(const Settings& settings, Routes* routes, std::FILE* in,
