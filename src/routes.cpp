@@ -50,24 +50,36 @@ constexpr std::string_view kUtf8DegreeSign = "\xC2\xB0";
 
 // ---------------------------------------------------------------- numbers --
 
-// scaled / 10^decimals in plain decimal notation: "-12.3456789", written
-// from the right (a division by a constant is a multiplication).
-void append_scaled(TextLine* line, std::int64_t scaled, int decimals) {
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// scaled / 10^Decimals in plain decimal notation: "-12.3456789", written from
+// the right, the decimals two at a time (the count is known, so the loop
+// unrolls).
+template <int Decimals>
+void append_scaled(TextLine* line, std::int64_t scaled) {
   const bool negative = scaled < 0;
-  std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(scaled)
-                                     : static_cast<std::uint64_t>(scaled);
+  const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(scaled)
+                                           : static_cast<std::uint64_t>(scaled);
+  constexpr auto kUnit = static_cast<std::uint64_t>(kPowersOfTen[Decimals]);
+  std::uint64_t whole = magnitude / kUnit;
+  auto fraction = static_cast<std::uint32_t>(magnitude % kUnit);
   char digits[32];
   char* const end = digits + sizeof digits;
   char* first = end;
-  for (int place = 0; place < decimals; ++place) {
-    *--first = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
+  for (int pair = 0; pair < Decimals / 2; ++pair) {
+    first -= 2;
+    std::memcpy(first, kDigitPairs + 2 * (fraction % 100), 2);
+    fraction /= 100;
   }
+  if (Decimals % 2 != 0) *--first = static_cast<char>('0' + fraction);
   *--first = '.';
   do {
-    *--first = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
+    *--first = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
   if (negative) *--first = '-';
   append_text(line, std::string_view(first, static_cast<std::size_t>(end - first)));
 }
@@ -104,7 +116,7 @@ std::int64_t scaled_angle(long double degrees, std::int64_t unit, std::int64_t b
 
 void append_miles(TextLine* line, double nautical_miles) {
   if (std::fabs(nautical_miles) < kLargestScaledMiles) {
-    append_scaled(line, scaled_value(nautical_miles, kMeasureUnit), kMeasureDecimals);
+    append_scaled<kMeasureDecimals>(line, scaled_value(nautical_miles, kMeasureUnit));
     return;
   }
   char digits[32];
@@ -128,7 +140,9 @@ struct Place {
 };
 
 Place place_of(double colatitude, double longitude) {
-  Place place{wrap_positive(colatitude, kTwoPi), longitude};
+  // Solved places already lie in range; only entered ones need reducing.
+  const bool in_range = colatitude >= 0 && colatitude <= kPi;
+  Place place{in_range ? colatitude : wrap_positive(colatitude, kTwoPi), longitude};
   if (place.colatitude > kPi) {
     place.colatitude = kTwoPi - place.colatitude;
     place.longitude += kPi;
@@ -175,10 +189,17 @@ RoutePoint route_point(double colatitude, double longitude, double heading,
                      static_cast<double>(radians_to_degrees(heading)), run_arc);
 }
 
+// A count (never negative), in decimal.
 void append_count(TextLine* line, std::int64_t count) {
+  auto value = static_cast<std::uint64_t>(count > 0 ? count : 0);
   char digits[24];
-  const char* end = std::to_chars(digits, digits + sizeof digits, count).ptr;
-  append_text(line, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  char* const end = digits + sizeof digits;
+  char* first = end;
+  do {
+    *--first = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  append_text(line, std::string_view(first, static_cast<std::size_t>(end - first)));
 }
 
 int magnitude(std::int16_t part) { return part < 0 ? -part : part; }
@@ -551,9 +572,9 @@ void write_and_clear(TextLine* line, RouteFile* file) {
 class PointText {
  public:
   explicit PointText(const RoutePoint& point) {
-    append_scaled(&text_, point.latitude, kCoordinateDecimals);
+    append_scaled<kCoordinateDecimals>(&text_, point.latitude);
     latitude_end_ = text_.length;
-    append_scaled(&text_, point.longitude, kCoordinateDecimals);
+    append_scaled<kCoordinateDecimals>(&text_, point.longitude);
     longitude_end_ = text_.length;
     append_miles(&text_, point.nautical_miles);
   }
@@ -651,7 +672,7 @@ void write_csv_point(const RoutePoint& point, const PointText& text, std::int64_
   append_char(&line, ',');
   append_text(&line, text.miles());
   append_char(&line, ',');
-  append_scaled(&line, point.heading, kMeasureDecimals);
+  append_scaled<kMeasureDecimals>(&line, point.heading);
   append_text(&line, "\r\n");
   write_line(line, stream);
 }
@@ -684,9 +705,9 @@ void hold_point(Routes* routes, const RoutePoint& point) {
 
 void append_position(TextLine* line, const PlanePoint& point) {
   append_char(line, '[');
-  append_scaled(line, point.longitude, kCoordinateDecimals);
+  append_scaled<kCoordinateDecimals>(line, point.longitude);
   append_char(line, ',');
-  append_scaled(line, point.latitude, kCoordinateDecimals);
+  append_scaled<kCoordinateDecimals>(line, point.latitude);
   append_char(line, ']');
 }
 
@@ -731,7 +752,7 @@ class GeometryWriter {
 };
 
 void append_heading_degrees(TextLine* line, double degrees) {
-  append_scaled(line, scaled_angle(degrees, kMeasureUnit, 0), kMeasureDecimals);
+  append_scaled<kMeasureDecimals>(line, scaled_angle(degrees, kMeasureUnit, 0));
 }
 
 void write_feature_head(const Routes& routes, RouteFile* stream) {

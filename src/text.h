@@ -31,11 +31,17 @@ char* format_fixed(char* first, double value, int width, int precision);
 
 // Appending never writes past the capacity; a line that would overflow is
 // cut (no line of the reports comes near it).
+// A text of known length that fits is copied with that length, which the
+// compiler turns into a few moves instead of a call.
 inline void append_text(TextLine* line, std::string_view text) {
   const std::size_t room = kTextLineCapacity - line->length;
-  const std::size_t count = text.size() <= room ? text.size() : room;
-  std::memcpy(line->bytes + line->length, text.data(), count);
-  line->length += count;
+  if (text.size() <= room) {
+    std::memcpy(line->bytes + line->length, text.data(), text.size());
+    line->length += text.size();
+    return;
+  }
+  std::memcpy(line->bytes + line->length, text.data(), room);
+  line->length += room;
 }
 
 inline void append_char(TextLine* line, char c) {
