@@ -148,12 +148,19 @@ void find_vertex(const GeodesicLine& line, Sailings* sailings) {
   sailings->vertex_beyond_arrival = arc > line.Arc() + kSameVertexDegrees;
 }
 
+// The heading at the departure as an azimuth there: a departure carried over
+// a pole faces the other way.
+double departure_azimuth(const NavProblem& problem, const Place& departure) {
+  const double azimuth =
+      static_cast<double>(radians_to_degrees(problem.departure_heading));
+  return departure.over_pole ? azimuth + kDegreesPerHalfTurn : azimuth;
+}
+
 }  // namespace
 
 Arrival ellipsoid_arrival(const NavProblem& problem) {
   const Place departure = departure_of(problem);
-  double azimuth = static_cast<double>(radians_to_degrees(problem.departure_heading));
-  if (departure.over_pole) azimuth += kDegreesPerHalfTurn;
+  const double azimuth = departure_azimuth(problem, departure);
   double latitude = 0;
   double longitude = 0;
   double azimuth_there = 0;
@@ -190,6 +197,13 @@ EllipsoidCourse ellipsoid_course(const NavProblem& problem) {
   return EllipsoidCourse{Geodesic::WGS84().InverseLine(
       departure.latitude, departure.longitude, arrival.latitude, arrival.longitude,
       kWaypointCapabilities)};
+}
+
+EllipsoidCourse ellipsoid_heading_course(const NavProblem& problem) {
+  const Place departure = departure_of(problem);
+  return EllipsoidCourse{Geodesic::WGS84().Line(departure.latitude, departure.longitude,
+                                                departure_azimuth(problem, departure),
+                                                kWaypointCapabilities)};
 }
 
 Waypoint waypoint_on(const EllipsoidCourse& course, double position) {

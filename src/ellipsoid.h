@@ -39,6 +39,9 @@ struct EllipsoidCourse {
   GeographicLib::GeodesicLine line;
 };
 EllipsoidCourse ellipsoid_course(const NavProblem& problem);
+// The geodesic leaving the departure on the problem's heading, however far
+// it is sailed: the course of a direct problem.
+EllipsoidCourse ellipsoid_heading_course(const NavProblem& problem);
 Waypoint waypoint_on(const EllipsoidCourse& course, double position);
 
 // The rhumb line between the two points of an inverse problem, and the first

@@ -91,7 +91,7 @@ void route_direct_on(const ReportSettings& settings, const NavProblem& problem,
 void route_direct(const ReportSettings& settings, const NavProblem& problem) {
   const NavProblem sailed = sailed_forward(settings.earth, problem);
   if (settings.earth == EarthModel::wgs84) {
-    route_direct_on(settings, problem, sailed, ellipsoid_course(sailed));
+    route_direct_on(settings, problem, sailed, ellipsoid_heading_course(sailed));
   } else {
     route_direct_on(settings, problem, sailed, sphere_course(sailed));
   }

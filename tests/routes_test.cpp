@@ -556,7 +556,20 @@ TEST_F(RouteFiles, EdgeRoutes) {
 // GeographicLib itself: no allowance beyond the files' precision.
 TEST(RouteFilesOnTheEllipsoid, EveryPointAgreesWithGeodSolve) {
   TempDir dir;
-  const Voyage* chosen[] = {&voyages()[0], &voyages()[1], &voyages()[3]};
+  // Sailed past half the circumference, a direct route goes on round the
+  // earth on its heading; the geodesic back to the arrival is the other way.
+  // Regression: the route once followed that shorter geodesic, westward.
+  static const Voyage kPastHalfway = {"a direct problem past half the circumference",
+                                      direct("0.30", "0", "90", "15000"),
+                                      0.5,
+                                      0,
+                                      0,
+                                      0,
+                                      true,
+                                      90,
+                                      15000,
+                                      0.01};
+  const Voyage* chosen[] = {&voyages()[0], &voyages()[1], &voyages()[3], &kPastHalfway};
   std::string input;
   for (const Voyage* v : chosen) input += v->problem;
   write_file(dir / "in.txt", input);
