@@ -4,8 +4,9 @@
 
 #include <cerrno>
 #include <cmath>
-#include <string_view>
+#include <cstring>
 
+#include "messages.h"
 #include "notation.h"
 #include "text.h"
 
@@ -48,139 +49,44 @@ const Prompts& prompts_of(const Reader& reader) {
   return reader.angles == AngleNotation::degrees ? kDegreesPrompts : kDottedPrompts;
 }
 
-constexpr double kLargestLatitude = kDegreesPerQuarterTurn;
-constexpr double kLargestLongitude = kDegreesPerHalfTurn;
-constexpr int kLargestMinutes = kMinutesPerDegree - 1;
-constexpr int kLargestSeconds = kSecondsPerMinute - 1;
-
-// ---- messages
-
-enum class Severity { warning, error };
-
-// One line of a message, built on the stack and written in one piece. A line
-// too long for it (a very long file name) is written in parts: still one line.
-constexpr std::size_t kMessageCapacity = 512;
-struct Message {
-  std::FILE* to;
-  char bytes[kMessageCapacity];
-  std::size_t length = 0;
-};
-
-void flush_message(Message* message) {
-  std::fwrite(message->bytes, 1, message->length, message->to);
-  message->length = 0;
-}
-
-void add(Message* message, char c) {
-  if (message->length == kMessageCapacity) flush_message(message);
-  message->bytes[message->length++] = c;
-}
-
-void add(Message* message, std::string_view text) {
-  for (const char c : text) add(message, c);
-}
-
-void add_number(Message* message, unsigned long value) {
-  char digits[24];
-  std::size_t count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (count > 0) add(message, digits[--count]);
-}
-
-void add_escaped(Message* message, unsigned char byte) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  if (byte == '\n') {
-    add(message, "\\n");
-  } else if (byte == '\t') {
-    add(message, "\\t");
-  } else if (byte == '\\') {
-    add(message, "\\\\");
-  } else if (byte < 0x20 || byte == 0x7F) {
-    add(message, "\\x");
-    add(message, kHex[byte >> 4]);
-    add(message, kHex[byte & 0xF]);
-  } else {
-    add(message, static_cast<char>(byte));
-  }
-}
-
-// A value as typed: its text up to the line end or a NUL, whichever comes
-// first, in quotes, with control characters escaped so that the message
-// stays one line.
-void add_value(Message* message, const ValueLine& line) {
-  add(message, '\'');
-  for (std::size_t i = 0; i < line.length; ++i) {
-    const char c = line.text[i];
-    if (c == '\0' || c == '\n') break;
-    add_escaped(message, static_cast<unsigned char>(c));
-  }
-  add(message, '\'');
-}
-
-// "gcnav: NAME:LINE: warning: "
-Message message_on(const Reader& reader, unsigned long line_number, Severity severity) {
-  Message message;
-  message.to = reader.messages;
-  add(&message, "gcnav: ");
-  add(&message, reader.input_name);
-  add(&message, ':');
-  add_number(&message, line_number);
-  add(&message, severity == Severity::error ? ": error: " : ": warning: ");
-  return message;
-}
-
-void send(Message* message) {
-  add(message, '\n');
-  flush_message(message);
-}
-
-// An angle in whole seconds as people write it, 158°48'0" N: magnitudes and
-// a hemisphere letter for a position, a signed angle for a heading.
-void add_angle(Message* message, long double degrees, AngleKind kind) {
-  const DmsAngle angle = degrees_to_dms(static_cast<double>(degrees));
-  const bool negative = angle.degrees < 0 || angle.minutes < 0 || angle.seconds < 0;
-  if (negative && kind == AngleKind::heading) add(message, '-');
-  add_number(message, static_cast<unsigned long>(std::abs(angle.degrees)));
-  add(message, "\u00b0");
-  add_number(message, static_cast<unsigned long>(std::abs(angle.minutes)));
-  add(message, '\'');
-  add_number(message, static_cast<unsigned long>(std::abs(angle.seconds)));
-  add(message, '"');
-  if (kind == AngleKind::latitude) {
-    add(message, negative ? " S" : " N");
-  } else if (kind == AngleKind::longitude) {
-    add(message, negative ? " W" : " E");
-  }
-}
-
-const char* name_of(AngleKind kind) {
-  switch (kind) {
-    case AngleKind::latitude:
-      return "latitude";
-    case AngleKind::longitude:
-      return "longitude";
-    case AngleKind::heading:
-      break;
-  }
-  return "heading";
-}
-
 Severity severity_of(const Reader& reader) {
   return reader.strict ? Severity::error : Severity::warning;
 }
 
+MessagePlace place_of(const Reader& reader, unsigned long line_number,
+                      Severity severity) {
+  return MessagePlace{reader.messages, reader.input_name, line_number, severity};
+}
+
 // ---- reading lines
 
+// Editors on some systems begin a UTF-8 file with the byte-order mark U+FEFF;
+// it is no part of the first value (before "-33.54" it would hide the sign).
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr std::size_t kByteOrderMarkLength = sizeof kByteOrderMark - 1;
+
+void skip_byte_order_mark(ValueLine* line) {
+  if (line->length < kByteOrderMarkLength ||
+      std::memcmp(line->text, kByteOrderMark, kByteOrderMarkLength) != 0) {
+    return;
+  }
+  line->length -= kByteOrderMarkLength;
+  std::memmove(line->text, line->text + kByteOrderMarkLength, line->length + 1);
+}
+
 // Reads a value line, counting it; on a failed read, notes its errno.
+// A line read counts as one whether or not it ends in a line end: after the
+// last, unfinished line the next value would be due on the line after it.
 bool read_line(Reader* reader, ValueLine* line) {
   if (!read_value_line(reader->in, line)) {
     if (std::ferror(reader->in)) reader->read_error = errno != 0 ? errno : EIO;
     return false;
   }
-  if (line->length > 0 && line->text[line->length - 1] == '\n') ++reader->line_number;
+  ++reader->line_number;
+  if (reader->at_start) {
+    reader->at_start = false;
+    skip_byte_order_mark(line);
+  }
   return true;
 }
 
@@ -200,79 +106,24 @@ bool is_empty(const ValueLine& line) { return line.text[0] == '\n'; }
 
 // ---- judging values
 
-// The messages are written only for doubtful values: kept out of line, so
-// that reading a sound value costs no more than the reading itself.
-#define GCNAV_COLD [[gnu::cold, gnu::noinline]]
-
 // A line longer than kValueLineLength: only its start was read.
-GCNAV_COLD Severity report_cut(const Reader& reader, const ValueLine& line,
-                               unsigned long line_number, const char* what) {
+bool take_cut(const Reader& reader, const ValueLine& line, unsigned long line_number,
+              const char* what) {
+  if (!line.cut) return true;
   const Severity severity = severity_of(reader);
-  Message message = message_on(reader, line_number, severity);
-  add(&message, what);
-  add(&message, " line longer than ");
-  add_number(&message, kValueLineLength);
-  add(&message, " characters; only ");
-  add_value(&message, line);
-  add(&message, " is read");
-  send(&message);
-  return severity;
+  say_line_cut(place_of(reader, line_number, severity), what, line);
+  return severity != Severity::error;
 }
 
 bool minutes_or_seconds_too_large(DmsAngle angle) {
-  return std::abs(angle.minutes) > kLargestMinutes ||
-         std::abs(angle.seconds) > kLargestSeconds;
+  return std::abs(angle.minutes) >= kMinutesPerDegree ||
+         std::abs(angle.seconds) >= kSecondsPerMinute;
 }
 
-bool beyond_range(long double degrees, AngleKind kind) {
-  if (kind == AngleKind::latitude) return std::fabs(degrees) > kLargestLatitude;
-  if (kind == AngleKind::longitude) return std::fabs(degrees) > kLargestLongitude;
-  return false;
-}
-
-void add_range(Message* message, AngleKind kind) {
-  add(message, kind == AngleKind::latitude ? ", beyond 90\u00b0" : ", beyond 180\u00b0");
-}
-
-// Everything doubtful about a dotted angle in one line: what was made of it,
-// then each doubt, then the cure when there is one.
-GCNAV_COLD Severity report_dotted(const Reader& reader, const ValueLine& line,
-                                  unsigned long line_number, AngleKind kind,
-                                  const DottedReading& reading, long double degrees) {
-  const Severity severity = severity_of(reader);
-  Message message = message_on(reader, line_number, severity);
-  add(&message, name_of(kind));
-  add(&message, ' ');
-  add_value(&message, line);
-  if (!reading.has_digit) {
-    add(&message, " holds no digit; read as 0");
-    send(&message);
-    return severity;
-  }
-  add(&message, " read as ");
-  add_angle(&message, degrees, kind);
-  if (beyond_range(degrees, kind)) add_range(&message, kind);
-  const char* cure = nullptr;
-  if (std::abs(reading.angle.minutes) > kLargestMinutes) {
-    add(&message, "; minutes above 59");
-    cure = "for decimal degrees use --angles=degrees";
-  }
-  if (std::abs(reading.angle.seconds) > kLargestSeconds) {
-    add(&message, "; seconds above 59");
-  }
-  if (reading.saturated) {
-    add(&message, "; a number above 32767 taken as 32767");
-  }
-  if (reading.point_after_blank) {
-    add(&message, "; the figures after the point are seconds");
-    cure = "for degrees and decimal minutes use --angles=degrees";
-  }
-  if (cure != nullptr) {
-    add(&message, ": ");
-    add(&message, cure);
-  }
-  send(&message);
-  return severity;
+bool doubtful(const DottedReading& reading, long double degrees, AngleKind kind) {
+  return !reading.has_digit || reading.saturated || reading.decimal_minutes ||
+         reading.foreign_letter != 0 || minutes_or_seconds_too_large(reading.angle) ||
+         beyond_range(degrees, kind);
 }
 
 // True when the value is accepted; an error leaves it to the caller.
@@ -280,68 +131,28 @@ bool take_dotted(const Reader& reader, const ValueLine& line, unsigned long line
                  AngleKind kind, long double* degrees) {
   const DottedReading reading = read_dotted(line.text, kind);
   *degrees = dms_to_degrees(reading.angle);
-  bool accepted = true;
-  if (line.cut) {
-    accepted = report_cut(reader, line, line_number, name_of(kind)) != Severity::error;
-  }
-  const bool doubtful =
-      !reading.has_digit || reading.saturated || reading.point_after_blank ||
-      minutes_or_seconds_too_large(reading.angle) || beyond_range(*degrees, kind);
-  if (doubtful) {
-    accepted = report_dotted(reader, line, line_number, kind, reading, *degrees) !=
-                   Severity::error &&
-               accepted;
+  bool accepted = take_cut(reader, line, line_number, name_of(kind));
+  if (doubtful(reading, *degrees, kind)) {
+    const Severity severity = severity_of(reader);
+    say_dotted_angle(place_of(reader, line_number, severity), kind, line, reading,
+                     *degrees);
+    accepted = accepted && severity != Severity::error;
   }
   return accepted;
 }
 
 // In degrees every misreading is an error: the notation is new, and nothing
-// relies on leniency in it. A longitude beyond 180 degrees is a doubt as in
-// the dotted notation.
+// relies on leniency in it. So is an angle beyond the range of its kind: the
+// value was typed in degrees, and no reading of it lies within the range.
 bool take_degrees(const Reader& reader, const ValueLine& line, unsigned long line_number,
                   AngleKind kind, long double* degrees) {
   const DegreesReading reading = read_degrees(line.text, line.length, kind);
-  bool accepted = true;
-  if (line.cut) {
-    accepted = report_cut(reader, line, line_number, name_of(kind)) != Severity::error;
-  }
+  const bool accepted = take_cut(reader, line, line_number, name_of(kind));
   *degrees = reading.degrees;
-  Severity severity = Severity::error;
-  Message message = message_on(reader, line_number, severity);
-  add(&message, name_of(kind));
-  add(&message, ' ');
-  add_value(&message, line);
-  switch (reading.form) {
-    case DegreesForm::unreadable:
-      add(&message, " cannot be read as degrees (");
-      for (const char* p = reading.reason; *p != '\0'; ++p) {
-        add_escaped(&message, static_cast<unsigned char>(*p));
-      }
-      add(&message, ")");
-      break;
-    case DegreesForm::wrong_letter:
-      add(&message, kind == AngleKind::latitude
-                        ? " has a letter E or W; a latitude takes N or S"
-                    : kind == AngleKind::longitude
-                        ? " has a letter N or S; a longitude takes E or W"
-                        : " has a hemisphere letter; a heading takes none");
-      break;
-    case DegreesForm::angle:
-      if (!beyond_range(*degrees, kind)) return accepted;
-      if (kind == AngleKind::longitude) {
-        severity = severity_of(reader);
-        message = message_on(reader, line_number, severity);
-        add(&message, name_of(kind));
-        add(&message, ' ');
-        add_value(&message, line);
-      }
-      add(&message, " read as ");
-      add_angle(&message, *degrees, kind);
-      add_range(&message, kind);
-      break;
-  }
-  send(&message);
-  return severity != Severity::error && accepted;
+  if (reading.form == DegreesForm::angle && !beyond_range(*degrees, kind))
+    return accepted;
+  say_degrees_angle(place_of(reader, line_number, Severity::error), kind, line, reading);
+  return false;
 }
 
 bool take_angle(const Reader& reader, const ValueLine& line, unsigned long line_number,
@@ -359,54 +170,17 @@ bool holds_digit(const char* first) {
   return false;
 }
 
-void add_span(Message* message, const char* first, const char* last) {
-  for (const char* p = first; p < last; ++p) {
-    add_escaped(message, static_cast<unsigned char>(*p));
-  }
-}
-
-GCNAV_COLD Severity report_distance(const Reader& reader, const ValueLine& line,
-                                    unsigned long line_number,
-                                    const DistanceReading& reading) {
-  const Severity severity = severity_of(reader);
-  Message message = message_on(reader, line_number, severity);
-  add(&message, "distance ");
-  add_value(&message, line);
-  switch (reading.form) {
-    case DistanceForm::none:
-      add(&message, " holds no number; 1000 nautical miles assumed");
-      break;
-    case DistanceForm::not_finite:
-      add(&message, " is no finite number; 1000 nautical miles assumed");
-      break;
-    case DistanceForm::number: {
-      const char* first = line.text;
-      while (first < reading.end &&
-             (*first == ' ' || (*first >= '\t' && *first <= '\r'))) {
-        ++first;
-      }
-      add(&message, " read as ");
-      add_span(&message, first, reading.end);
-      add(&message, " nautical miles; a second number follows: the decimal point is '.'");
-      break;
-    }
-  }
-  send(&message);
-  return severity;
-}
-
 bool take_distance(const Reader& reader, const ValueLine& line, unsigned long line_number,
                    double* nautical_miles) {
   const DistanceReading reading = read_distance(line.text);
   *nautical_miles = reading.nautical_miles;
-  bool accepted = true;
-  if (line.cut) {
-    accepted = report_cut(reader, line, line_number, "distance") != Severity::error;
-  }
-  const bool sound = reading.form == DistanceForm::number && !holds_digit(reading.end);
+  const bool accepted = take_cut(reader, line, line_number, "distance");
+  const bool sound = reading.form == DistanceForm::number && !holds_digit(reading.end) &&
+                     std::fabs(reading.nautical_miles) <= kNauticalMilesRoundTheEarth;
   if (sound) return accepted;
-  return report_distance(reader, line, line_number, reading) != Severity::error &&
-         accepted;
+  const Severity severity = severity_of(reader);
+  say_distance(place_of(reader, line_number, severity), line, reading);
+  return accepted && severity != Severity::error;
 }
 
 // ---- reading values
@@ -465,18 +239,6 @@ void echo_problem(const NavProblem& problem, std::FILE* out) {
   write_line(line, out);
 }
 
-void add_pause_character(Message* message, int c) {
-  const auto byte = static_cast<unsigned char>(c);
-  if (byte >= 0x80) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    add(message, "\\x");
-    add(message, kHex[byte >> 4]);
-    add(message, kHex[byte & 0xF]);
-  } else {
-    add_escaped(message, byte);
-  }
-}
-
 }  // namespace
 
 // Keeps the first kValueLineLength characters and skips the rest of the line,
@@ -522,25 +284,18 @@ int read_pause(std::FILE* in) {
   return c;
 }
 
-namespace {
-
-GCNAV_COLD Severity report_pause(const Reader& reader, unsigned long line_number, int c) {
-  const Severity severity = severity_of(reader);
-  Message message = message_on(reader, line_number, severity);
-  add(&message, "the pause before the waypoint table took '");
-  add_pause_character(&message, c);
-  add(&message,
-      "', not a line end: the spare line after the problem is missing, and the next "
-      "problem lost its first character");
-  if (severity == Severity::error) add(&message, "; the run stops");
-  send(&message);
-  return severity;
-}
-
-}  // namespace
-
+// At a terminal the pause is the line the user typed, however long: text
+// typed there is never the next problem's first value. Elsewhere it is one
+// character, which must be a line end.
 bool take_pause(Reader* reader) {
   const unsigned long line_number = reader->line_number;
+  if (reader->input_is_terminal) {
+    ValueLine line;
+    if (read_line(reader, &line) && !is_empty(line)) {
+      say_text_at_pause(place_of(*reader, line_number, Severity::warning), line);
+    }
+    return true;
+  }
   const int c = read_pause(reader->in);
   if (c == '\n') {
     ++reader->line_number;
@@ -550,8 +305,9 @@ bool take_pause(Reader* reader) {
     if (std::ferror(reader->in)) reader->read_error = errno != 0 ? errno : EIO;
     return true;
   }
-  if (reader->input_is_terminal) return true;
-  return report_pause(*reader, line_number, c) != Severity::error;
+  const Severity severity = severity_of(*reader);
+  say_missing_spare_line(place_of(*reader, line_number, severity), c);
+  return severity != Severity::error;
 }
 
 OutputMode output_mode_of(std::FILE* out) {
@@ -591,6 +347,14 @@ ReadStatus read_problem_with(Reader* reader, NavProblem* problem) {
   auto ended = [reader](ReadStatus status) {
     return reader->read_error != 0 ? ReadStatus::input_unreadable : status;
   };
+  // The input ended with a problem begun: said here, where the line and the
+  // value due are known.
+  auto cut_short = [reader](const char* value_due) {
+    if (reader->read_error != 0) return ReadStatus::input_unreadable;
+    say_input_cut_short(place_of(*reader, reader->line_number, Severity::error),
+                        value_due);
+    return ReadStatus::input_cut_short;
+  };
 
   long double degrees = 0;
   Got got = get_angle(reader, prompts.departure_latitude, AngleKind::latitude, true,
@@ -600,31 +364,31 @@ ReadStatus read_problem_with(Reader* reader, NavProblem* problem) {
 
   if (get_angle(reader, prompts.departure_longitude, AngleKind::longitude, false,
                 &rejected, &degrees) != Got::value) {
-    return ended(ReadStatus::input_cut_short);
+    return cut_short("departure longitude");
   }
   problem->departure_longitude = radians_of(degrees);
 
   problem->heading_given = 0;
   got = get_angle(reader, prompts.heading, AngleKind::heading, true, &rejected, &degrees);
-  if (got == Got::ended) return ended(ReadStatus::input_cut_short);
+  if (got == Got::ended) return cut_short("heading (or an empty line)");
   if (got == Got::value) {
     problem->heading_given = 1;
     problem->departure_heading = radians_of(degrees);
     double nautical_miles = 0;
     if (get_distance(reader, prompts.distance, &rejected, &nautical_miles) !=
         Got::value) {
-      return ended(ReadStatus::input_cut_short);
+      return cut_short("distance");
     }
     problem->distance_arc = distance_arc_of(nautical_miles);
   } else {
     if (get_angle(reader, prompts.arrival_latitude, AngleKind::latitude, false, &rejected,
                   &degrees) != Got::value) {
-      return ended(ReadStatus::input_cut_short);
+      return cut_short("arrival latitude");
     }
     problem->arrival_colatitude = colatitude_of(degrees);
     if (get_angle(reader, prompts.arrival_longitude, AngleKind::longitude, false,
                   &rejected, &degrees) != Got::value) {
-      return ended(ReadStatus::input_cut_short);
+      return cut_short("arrival longitude");
     }
     problem->arrival_longitude = radians_of(degrees);
   }

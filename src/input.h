@@ -64,6 +64,7 @@ struct Reader {
   std::FILE* messages = stderr;
   const char* input_name = "standard input";  // shown in messages, escaped
   unsigned long line_number = 1;              // the line the next byte is on
+  bool at_start = true;                       // nothing read yet: a BOM may come
   int read_error = 0;                         // errno of a failed read
 };
 

@@ -96,7 +96,6 @@ int run_with(gcnav::Settings settings, gcnav::Routes* routes) {
       gcnav::solve_problems_with(settings, routes, in, out, mode);
   const bool written = finish_output(out, settings.output_file);
   if (end == gcnav::ReadStatus::input_cut_short) {
-    std::fputs("gcnav: the input ended in the middle of a problem\n", stderr);
     return kExitFailure;
   }
   // Every other end than the plain one has been said already.

@@ -197,6 +197,18 @@ double wrap_positive(double value, double modulus) {
   return remainder;
 }
 
+bool beyond_range(long double degrees, AngleKind kind) {
+  switch (kind) {
+    case AngleKind::latitude:
+      return std::fabs(degrees) > kDegreesPerQuarterTurn;
+    case AngleKind::longitude:
+      return std::fabs(degrees) > kDegreesPerHalfTurn;
+    case AngleKind::heading:
+      break;
+  }
+  return degrees < 0 || degrees > kDegreesPerTurn;
+}
+
 double longitude_within_half_turn(double longitude) {
   if (longitude > kPi) return longitude - kTwoPi;
   if (longitude < -kPi) return longitude + kTwoPi;
@@ -254,6 +266,31 @@ DmsAngle angle_of_line(char* text, std::size_t length, AngleKind kind) {
   return lettered ? made_negative(angle) : angle;
 }
 
+namespace {
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char upper_case(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// N, E, S or W (in either case) standing alone, not within a word such as
+// "deg" or "North"; 0 for anything else.
+char lone_hemisphere_letter(const char* text, const char* p) {
+  const char c = upper_case(*p);
+  if (c != 'N' && c != 'S' && c != 'E' && c != 'W') return 0;
+  if (p > text && is_letter(p[-1])) return 0;
+  if (is_letter(p[1])) return 0;
+  return c;
+}
+
+bool belongs_to(char letter, AngleKind kind) {
+  if (kind == AngleKind::latitude) return letter == 'N' || letter == 'S';
+  if (kind == AngleKind::longitude) return letter == 'E' || letter == 'W';
+  return false;
+}
+
+}  // namespace
+
 // One pass over the line, reading what parse_dms and the hemisphere letters
 // read (the first three runs of digits, the sign from a leading minus or the
 // letter) and noting on the way what makes the reading doubtful.
@@ -269,20 +306,24 @@ DottedReading read_dotted(const char* text, AngleKind kind) {
   int runs = 0;
   bool in_run = false;
   bool lettered = false;
-  // The separator since the last run of digits: only blanks so far, and
-  // whether it holds a point.
-  bool separator_blank = true;
+  // Whether the separator since the last run of digits holds a point, and
+  // whether the one between degrees and minutes did.
   bool separator_point = false;
-  bool first_separator_blank = false;
+  bool first_separator_point = false;
+  // Hemisphere letters standing alone: the first, if no digit came before
+  // it, and the last, if no digit came after it.
+  char leading_letter = 0;
+  char trailing_letter = 0;
   for (p = text; *p != '\0'; ++p) {
     const char c = *p;
     if (is_digit(c)) {
       if (!in_run) {
-        if (runs == 1) first_separator_blank = separator_blank;
+        if (runs == 1) first_separator_point = separator_point;
         if (runs == 2)
-          reading.point_after_blank = first_separator_blank && separator_point;
+          reading.decimal_minutes = !first_separator_point && separator_point;
         ++runs;
         in_run = true;
+        trailing_letter = 0;
       }
       reading.has_digit = true;
       if (runs <= kPartsPerAngle) {
@@ -297,12 +338,20 @@ DottedReading read_dotted(const char* text, AngleKind kind) {
     }
     if (in_run) {
       in_run = false;
-      separator_blank = true;
       separator_point = false;
     }
-    if (!is_blank(c)) separator_blank = false;
     if (c == '.') separator_point = true;
     if (letter != 0 && (c == letter || c == lower)) lettered = true;
+    if (is_letter(c)) {
+      const char hemisphere = lone_hemisphere_letter(text, p);
+      if (hemisphere != 0) {
+        if (!belongs_to(hemisphere, kind) && reading.foreign_letter == 0) {
+          reading.foreign_letter = hemisphere;
+        }
+        if (runs == 0 && leading_letter == 0) leading_letter = hemisphere;
+        trailing_letter = hemisphere;
+      }
+    }
   }
 
   auto signed_part = [negative](int part) {
@@ -311,7 +360,20 @@ DottedReading read_dotted(const char* text, AngleKind kind) {
   reading.angle =
       DmsAngle{signed_part(parts[0]), signed_part(parts[1]), signed_part(parts[2])};
   if (lettered) reading.angle = made_negative(reading.angle);
+  const bool quadrant = kind == AngleKind::heading && reading.has_digit && !negative &&
+                        (leading_letter == 'N' || leading_letter == 'S') &&
+                        (trailing_letter == 'E' || trailing_letter == 'W');
+  if (quadrant) {
+    reading.quadrant_from = leading_letter;
+    reading.quadrant_toward = trailing_letter;
+  }
   return reading;
+}
+
+long double heading_of_quadrant_bearing(char from, long double angle, char toward) {
+  const bool east = toward == 'E';
+  if (from == 'N') return east ? angle : kDegreesPerTurn - angle;
+  return east ? kDegreesPerHalfTurn - angle : kDegreesPerHalfTurn + angle;
 }
 
 double nautical_miles_of(const char* text) { return read_distance(text).nautical_miles; }
@@ -432,12 +494,70 @@ std::string joined_components(const char* text, std::size_t length) {
   return joined;
 }
 
-DegreesReading unreadable(const char* reason) {
-  DegreesReading reading{0, DegreesForm::unreadable, {}};
+// The signs DMS reads between terms as well as in front: the ASCII ones, and
+// the Unicode hyphens, dashes and minus sign it takes for '-'. Returns the
+// length in bytes of the sign at i, or 0.
+std::size_t sign_length(const std::string& text, std::size_t i) {
+  const char c = text[i];
+  if (c == '+' || c == '-') return 1;
+  if (i + 2 >= text.size()) return 0;
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  if (byte(i) != 0xE2) return 0;
+  if (byte(i + 1) == 0x80 && byte(i + 2) >= 0x90 && byte(i + 2) <= 0x95) return 3;
+  if (byte(i + 1) == 0x88 && byte(i + 2) == 0x92) return 3;
+  return 0;
+}
+
+// A sign after the first digit or point: DMS would add or subtract terms.
+bool holds_inner_sign(const std::string& text) {
+  bool number_begun = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (number_begun && sign_length(text, i) != 0) return true;
+    if (is_number_byte(text[i])) number_begun = true;
+  }
+  return false;
+}
+
+bool is_hemisphere_letter(char c) {
+  const char upper = upper_case(c);
+  return upper == 'N' || upper == 'S' || upper == 'E' || upper == 'W';
+}
+
+std::size_t digits_from(const std::string& text, std::size_t i) {
+  std::size_t count = 0;
+  while (i + count < text.size() && is_digit(text[i + count])) ++count;
+  return count;
+}
+
+// "50-09.5N", "005-04.0W", "N50-09.5": one to three digits of degrees, a
+// hyphen, two digits of minutes with or without decimals, and one hemisphere
+// letter, before or after. Rewritten as DMS reads degrees and minutes,
+// "50d09.5'N"; false when the text has another form.
+bool notice_form(const std::string& text, std::string* rewritten) {
   std::size_t i = 0;
-  for (; reason[i] != '\0' && i + 1 < kReasonCapacity; ++i) reading.reason[i] = reason[i];
-  reading.reason[i] = '\0';
-  return reading;
+  const bool letter_first = !text.empty() && is_hemisphere_letter(text[0]);
+  if (letter_first) ++i;
+  const std::size_t degrees = digits_from(text, i);
+  if (degrees < 1 || degrees > 3) return false;
+  const std::size_t hyphen = i + degrees;
+  if (hyphen >= text.size() || text[hyphen] != '-') return false;
+  const std::size_t minutes_first = hyphen + 1;
+  std::size_t end = minutes_first + digits_from(text, minutes_first);
+  if (end - minutes_first != 2) return false;
+  if (end < text.size() && text[end] == '.') end += 1 + digits_from(text, end + 1);
+  const bool letter_last = end + 1 == text.size() && is_hemisphere_letter(text[end]);
+  if (letter_first == letter_last || (!letter_last && end != text.size())) return false;
+  *rewritten = text.substr(0, hyphen) + 'd' +
+               text.substr(minutes_first, end - minutes_first) + '\'' +
+               (letter_last ? text.substr(end) : std::string());
+  return true;
+}
+
+bool holds_digit(const std::string& text) {
+  for (const char c : text) {
+    if (is_digit(c)) return true;
+  }
+  return false;
 }
 
 bool letter_fits(GeographicLib::DMS::flag letter, AngleKind kind) {
@@ -452,16 +572,24 @@ bool letter_fits(GeographicLib::DMS::flag letter, AngleKind kind) {
 
 DegreesReading read_degrees(const char* text, std::size_t length, AngleKind kind) {
   using GeographicLib::DMS;
-  const std::string joined = joined_components(text, length);
+  std::string joined = joined_components(text, length);
+  if (!holds_digit(joined)) return DegreesReading{0, DegreesForm::no_digit};
+  if (holds_inner_sign(joined)) {
+    std::string rewritten;
+    if (!notice_form(joined, &rewritten))
+      return DegreesReading{0, DegreesForm::sum_of_terms};
+    joined = rewritten;
+  }
   try {
     DMS::flag letter = DMS::NONE;
     double degrees = DMS::Decode(joined, letter);
-    if (!letter_fits(letter, kind))
-      return DegreesReading{0, DegreesForm::wrong_letter, {}};
-    if (!std::isfinite(degrees)) return unreadable("not a finite number");
-    return DegreesReading{degrees, DegreesForm::angle, {}};
-  } catch (const std::exception& error) {
-    return unreadable(error.what());
+    if (!letter_fits(letter, kind)) return DegreesReading{0, DegreesForm::wrong_letter};
+    if (!std::isfinite(degrees)) return DegreesReading{0, DegreesForm::unreadable};
+    return DegreesReading{degrees, DegreesForm::angle};
+  } catch (const std::exception&) {
+    const bool comma = joined.find(',') != std::string::npos;
+    return DegreesReading{0,
+                          comma ? DegreesForm::decimal_comma : DegreesForm::unreadable};
   }
 }
 

@@ -74,6 +74,11 @@ double wrap_positive(double value, double modulus);
 // Entered longitudes are never reduced.
 double longitude_within_half_turn(double longitude);
 
+// Whether an angle lies beyond what a line of its kind may hold: a latitude
+// beyond [-90, 90], a longitude beyond [-180, 180], a heading outside [0, 360].
+enum class AngleKind { latitude, longitude, heading };
+bool beyond_range(long double degrees, AngleKind kind);
+
 // ---- names and letters
 
 char north_south_letter(DmsAngle latitude);
@@ -98,18 +103,30 @@ DmsAngle* parse_dms(DmsAngle* angle, char* line);
 // An angle line of `length` characters (NUL-terminated; the text is
 // rewritten): a latitude (S or s makes it south), a longitude (W or w makes
 // it west) or a heading (no letters). A NUL ends the text for every purpose.
-enum class AngleKind { latitude, longitude, heading };
 DmsAngle angle_of_line(char* text, std::size_t length, AngleKind kind);
 
 // A dotted angle line read as angle_of_line reads it, without rewriting it,
 // together with what a navigator should hear about the reading.
 struct DottedReading {
   DmsAngle angle;
-  bool has_digit;          // no digit at all: the angle is 0
-  bool saturated;          // a run of digits beyond kLargestAnglePart
-  bool point_after_blank;  // "40 42.5": degrees and decimal minutes, read as seconds
+  bool has_digit;        // no digit at all: the angle is 0
+  bool saturated;        // a run of digits beyond kLargestAnglePart
+  bool decimal_minutes;  // "40 42.5", "40\u00b042.5'", "40:42.5", "40-42.5N": degrees
+                         // and decimal minutes, whose decimals are read as seconds
+  // The first hemisphere letter standing alone (not within a word) that does
+  // not belong to the kind: E or W on a latitude line, N or S on a longitude
+  // line, any of the four on a heading line; 0 when there is none.
+  char foreign_letter;
+  // On a heading line, a quadrant bearing such as "N75W" or "S 10 E": the
+  // letters it starts and ends with (N or S, then E or W), or 0 and 0.
+  char quadrant_from;
+  char quadrant_toward;
 };
 DottedReading read_dotted(const char* text, AngleKind kind);
+
+// A quadrant bearing (N or S, an angle, E or W) as degrees clockwise from
+// north: N 75 W is 285.
+long double heading_of_quadrant_bearing(char from, long double angle, char toward);
 
 // The nautical miles on a distance line, read as "%lf" reads them (leading
 // white space, a sign, decimal or hexadecimal notation) but in the C locale
@@ -128,6 +145,10 @@ struct DistanceReading {
   const char* end;  // just past the characters the number was read from
 };
 inline constexpr double kDefaultDistance = 1000.0;  // nautical miles
+// Once round the earth: 360 degrees of 60 nautical miles. A longer distance
+// only sails round again.
+inline constexpr double kNauticalMilesRoundTheEarth =
+    kDegreesPerTurn * kNauticalMilesPerDegree;
 DistanceReading read_distance(const char* text);
 
 // The distance as an arc, with anything under one second of arc (1/60
@@ -137,18 +158,22 @@ double distance_arc_of(double nautical_miles);
 // An angle line in degrees as GeographicLib's DMS decodes it (decimal
 // degrees; components marked with d, \u00b0, ', " or their Unicode primes, or
 // separated by colons; hemisphere letters before or after), with blanks
-// allowed between the components as well ("40 42.5 N"). Latitudes take N or
-// S, longitudes E or W, headings no letter.
+// allowed between the components as well ("40 42.5 N"), and the degrees and
+// decimal minutes of notices to mariners, "50-09.5N" (a hyphen between the
+// two and a hemisphere letter). Any other sum or difference of terms, which
+// DMS would add up, is refused. Latitudes take N or S, longitudes E or W,
+// headings no letter.
 enum class DegreesForm {
-  angle,         // read; `degrees` holds it
-  unreadable,    // not an angle in degrees; `reason` says why
-  wrong_letter,  // a hemisphere letter that does not belong to the kind
+  angle,          // read; `degrees` holds it
+  unreadable,     // not an angle in degrees
+  wrong_letter,   // a hemisphere letter that does not belong to the kind
+  sum_of_terms,   // "50+30", "50-09.5" without a letter: a sum or difference
+  decimal_comma,  // unreadable, and a comma stands where a point was meant
+  no_digit,       // no digit at all
 };
-inline constexpr std::size_t kReasonCapacity = 120;
 struct DegreesReading {
   double degrees;
   DegreesForm form;
-  char reason[kReasonCapacity];  // NUL-terminated; empty unless unreadable
 };
 DegreesReading read_degrees(const char* text, std::size_t length, AngleKind kind);
 

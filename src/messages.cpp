@@ -1,0 +1,404 @@
+#include "messages.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+namespace gcnav {
+namespace {
+
+// One line of a message, built on the stack and written in one piece. A line
+// too long for it (a very long file name) is written in parts: still one line.
+constexpr std::size_t kMessageCapacity = 512;
+struct Message {
+  std::FILE* to;
+  char bytes[kMessageCapacity];
+  std::size_t length = 0;
+};
+
+void flush_message(Message* message) {
+  std::fwrite(message->bytes, 1, message->length, message->to);
+  message->length = 0;
+}
+
+void add(Message* message, char c) {
+  if (message->length == kMessageCapacity) flush_message(message);
+  message->bytes[message->length++] = c;
+}
+
+void add(Message* message, std::string_view text) {
+  for (const char c : text) add(message, c);
+}
+
+void add_number(Message* message, unsigned long value) {
+  char digits[24];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count > 0) add(message, digits[--count]);
+}
+
+// Two digits, with a leading zero: the minutes and seconds of dd.mm.ss.
+void add_two_digits(Message* message, int value) {
+  add(message, static_cast<char>('0' + value / 10 % 10));
+  add(message, static_cast<char>('0' + value % 10));
+}
+
+void add_hex_byte(Message* message, unsigned char byte) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  add(message, "\\x");
+  add(message, kHex[byte >> 4]);
+  add(message, kHex[byte & 0xF]);
+}
+
+void add_escaped(Message* message, unsigned char byte) {
+  if (byte == '\n') {
+    add(message, "\\n");
+  } else if (byte == '\t') {
+    add(message, "\\t");
+  } else if (byte == '\\') {
+    add(message, "\\\\");
+  } else if (byte < 0x20 || byte == 0x7F) {
+    add_hex_byte(message, byte);
+  } else {
+    add(message, static_cast<char>(byte));
+  }
+}
+
+// A value as typed: its text up to the line end or a NUL, whichever comes
+// first, in quotes, with control characters escaped so that the message
+// stays one line.
+void add_value(Message* message, const ValueLine& line) {
+  add(message, '\'');
+  for (std::size_t i = 0; i < line.length; ++i) {
+    const char c = line.text[i];
+    if (c == '\0' || c == '\n') break;
+    add_escaped(message, static_cast<unsigned char>(c));
+  }
+  add(message, '\'');
+}
+
+// "gcnav: NAME:LINE: warning: "
+Message message_at(const MessagePlace& place) {
+  Message message;
+  message.to = place.to;
+  add(&message, "gcnav: ");
+  add(&message, place.input_name);
+  add(&message, ':');
+  add_number(&message, place.line_number);
+  add(&message, place.severity == Severity::error ? ": error: " : ": warning: ");
+  return message;
+}
+
+void send(Message* message) {
+  add(message, '\n');
+  flush_message(message);
+}
+
+bool is_error(const MessagePlace& place) { return place.severity == Severity::error; }
+
+// What a value came to: "read as" when the run goes on with it, "is" when it
+// is refused and so never read as anything.
+void add_outcome(Message* message, const MessagePlace& place) {
+  add(message, is_error(place) ? " is " : " read as ");
+}
+
+// An angle in whole seconds as people write it, 158°48'0" N: magnitudes and
+// a hemisphere letter for a position, a signed angle for a heading.
+void add_angle(Message* message, long double degrees, AngleKind kind) {
+  const DmsAngle angle = degrees_to_dms(static_cast<double>(degrees));
+  const bool negative = angle.degrees < 0 || angle.minutes < 0 || angle.seconds < 0;
+  if (negative && kind == AngleKind::heading) add(message, '-');
+  add_number(message, static_cast<unsigned long>(std::abs(angle.degrees)));
+  add(message, "\u00b0");
+  add_number(message, static_cast<unsigned long>(std::abs(angle.minutes)));
+  add(message, '\'');
+  add_number(message, static_cast<unsigned long>(std::abs(angle.seconds)));
+  add(message, '"');
+  if (kind == AngleKind::latitude) {
+    add(message, negative ? " S" : " N");
+  } else if (kind == AngleKind::longitude) {
+    add(message, negative ? " W" : " E");
+  }
+}
+
+// A heading as it is typed in the dotted notation: 285.00.00.
+void add_dotted_heading(Message* message, long double degrees) {
+  const DmsAngle angle = degrees_to_dms(static_cast<double>(degrees));
+  add_number(message, static_cast<unsigned long>(std::abs(angle.degrees)));
+  add(message, '.');
+  add_two_digits(message, std::abs(angle.minutes));
+  add(message, '.');
+  add_two_digits(message, std::abs(angle.seconds));
+}
+
+void add_range(Message* message, AngleKind kind) {
+  switch (kind) {
+    case AngleKind::latitude:
+      add(message, ", beyond 90\u00b0");
+      return;
+    case AngleKind::longitude:
+      add(message, ", beyond 180\u00b0");
+      return;
+    case AngleKind::heading:
+      break;
+  }
+  add(message, ", outside 0\u00b0 to 360\u00b0");
+}
+
+// How a value of each kind is written in the degrees notation.
+const char* degrees_example_of(AngleKind kind) {
+  switch (kind) {
+    case AngleKind::latitude:
+      return "40.7128 or 40 42.5 N";
+    case AngleKind::longitude:
+      return "-74.006 or 74 0 21.6 W";
+    case AngleKind::heading:
+      break;
+  }
+  return "45.5 or 45 30";
+}
+
+const char* kind_of_letter(char letter) {
+  return letter == 'N' || letter == 'S' ? "a latitude" : "a longitude";
+}
+
+bool only_blanks(const ValueLine& line) {
+  for (std::size_t i = 0; i < line.length; ++i) {
+    const char c = line.text[i];
+    if (c == '\0' || c == '\n') break;
+    if (c != ' ' && c != '\t') return false;
+  }
+  return true;
+}
+
+// The one cure a dotted angle's message ends with: the likeliest meaning of
+// what was typed first.
+void add_dotted_cure(Message* message, AngleKind kind, const DottedReading& reading,
+                     long double degrees) {
+  if (reading.quadrant_from != 0) {
+    add(message, ": write it clockwise from north, as ");
+    add_dotted_heading(
+        message, heading_of_quadrant_bearing(reading.quadrant_from, std::fabs(degrees),
+                                             reading.quadrant_toward));
+  } else if (reading.decimal_minutes) {
+    add(message, ": for degrees and decimal minutes use --angles=degrees");
+  } else if (std::abs(reading.angle.minutes) >= kMinutesPerDegree) {
+    add(message, ": for decimal degrees use --angles=degrees");
+  } else if (std::abs(reading.angle.seconds) >= kSecondsPerMinute) {
+    add(message, ": seconds run from 0 to 59 (for decimal minutes use --angles=degrees)");
+  } else if (reading.foreign_letter != 0 && kind != AngleKind::heading) {
+    add(message, ": latitude comes first, then longitude");
+  } else if (kind == AngleKind::heading &&
+             (reading.foreign_letter != 0 || beyond_range(degrees, kind))) {
+    add(message, ": a heading runs clockwise from north, 0 to 360");
+  }
+}
+
+}  // namespace
+
+const char* name_of(AngleKind kind) {
+  switch (kind) {
+    case AngleKind::latitude:
+      return "latitude";
+    case AngleKind::longitude:
+      return "longitude";
+    case AngleKind::heading:
+      break;
+  }
+  return "heading";
+}
+
+void say_line_cut(const MessagePlace& place, const char* what, const ValueLine& line) {
+  Message message = message_at(place);
+  add(&message, what);
+  add(&message, " line longer than ");
+  add_number(&message, kValueLineLength);
+  add(&message, " characters");
+  if (is_error(place)) {
+    add(&message, ": a value takes at most ");
+    add_number(&message, kValueLineLength);
+  } else {
+    add(&message, "; only ");
+    add_value(&message, line);
+    add(&message, " is read");
+  }
+  send(&message);
+}
+
+void say_dotted_angle(const MessagePlace& place, AngleKind kind, const ValueLine& line,
+                      const DottedReading& reading, long double degrees) {
+  Message message = message_at(place);
+  add(&message, name_of(kind));
+  add(&message, ' ');
+  add_value(&message, line);
+  if (!reading.has_digit) {
+    add(&message, is_error(place) ? " holds no digit" : " holds no digit; read as 0");
+    add(&message, ": write the angle as dd.mm.ss");
+    if (kind == AngleKind::heading && only_blanks(line)) {
+      add(&message, ", or leave the line empty to give the arrival");
+    }
+    send(&message);
+    return;
+  }
+  add_outcome(&message, place);
+  add_angle(&message, degrees, kind);
+  if (beyond_range(degrees, kind)) add_range(&message, kind);
+  if (std::abs(reading.angle.minutes) >= kMinutesPerDegree) {
+    add(&message, "; minutes above 59");
+  }
+  if (std::abs(reading.angle.seconds) >= kSecondsPerMinute) {
+    add(&message, "; seconds above 59");
+  }
+  if (reading.saturated) {
+    add(&message, is_error(place) ? "; a number above 32767"
+                                  : "; a number above 32767 taken as 32767");
+  }
+  if (reading.decimal_minutes) {
+    add(&message, "; the figures after the point are seconds");
+  }
+  if (reading.quadrant_from != 0) {
+    add(&message, "; the letters ");
+    add(&message, reading.quadrant_from);
+    add(&message, " and ");
+    add(&message, reading.quadrant_toward);
+    add(&message, " make it a quadrant bearing");
+  } else if (reading.foreign_letter != 0) {
+    add(&message, "; the letter ");
+    add(&message, reading.foreign_letter);
+    if (kind == AngleKind::heading) {
+      add(&message, " is a hemisphere letter, which a heading does not take");
+    } else {
+      add(&message, " belongs to ");
+      add(&message, kind_of_letter(reading.foreign_letter));
+      if (!is_error(place)) add(&message, " and is ignored");
+    }
+  }
+  add_dotted_cure(&message, kind, reading, degrees);
+  send(&message);
+}
+
+void say_degrees_angle(const MessagePlace& place, AngleKind kind, const ValueLine& line,
+                       const DegreesReading& reading) {
+  Message message = message_at(place);
+  add(&message, name_of(kind));
+  add(&message, ' ');
+  add_value(&message, line);
+  switch (reading.form) {
+    case DegreesForm::no_digit:
+      add(&message, " holds no digit: write it in degrees, as ");
+      add(&message, degrees_example_of(kind));
+      break;
+    case DegreesForm::unreadable:
+      add(&message, " cannot be read as degrees: write it as ");
+      add(&message, degrees_example_of(kind));
+      break;
+    case DegreesForm::decimal_comma:
+      add(&message, " cannot be read as degrees: the decimal point is '.'");
+      break;
+    case DegreesForm::sum_of_terms:
+      add(&message,
+          " is a sum or difference of angles: write degrees and minutes apart, as ");
+      add(&message, kind == AngleKind::heading ? "45 30"
+                                               : "50 09.5 N, or with a hyphen and a "
+                                                 "hemisphere letter, as 50-09.5N");
+      break;
+    case DegreesForm::wrong_letter:
+      add(&message, kind == AngleKind::latitude
+                        ? " has a letter E or W; a latitude takes N or S"
+                    : kind == AngleKind::longitude
+                        ? " has a letter N or S; a longitude takes E or W"
+                        : " has a hemisphere letter; a heading takes none");
+      break;
+    case DegreesForm::angle:
+      add(&message, " is");
+      add_range(&message, kind);
+      add(&message, kind == AngleKind::latitude ? ": a latitude is at most 90 N or S"
+                    : kind == AngleKind::longitude
+                        ? ": a longitude is at most 180 E or W (GPS-style 06146.0W "
+                          "is written 61 46.0 W)"
+                        : ": a heading runs clockwise from north, 0 to 360");
+      break;
+  }
+  send(&message);
+}
+
+void say_distance(const MessagePlace& place, const ValueLine& line,
+                  const DistanceReading& reading) {
+  Message message = message_at(place);
+  add(&message, "distance ");
+  add_value(&message, line);
+  const char* const assumed = is_error(place) ? "" : "; 1000 nautical miles assumed";
+  switch (reading.form) {
+    case DistanceForm::none:
+      add(&message, " holds no number");
+      add(&message, assumed);
+      add(&message, ": write it in nautical miles, as 12.5");
+      break;
+    case DistanceForm::not_finite:
+      add(&message, " is no finite number");
+      add(&message, assumed);
+      add(&message, ": write it in nautical miles, as 12.5");
+      break;
+    case DistanceForm::number: {
+      bool second_number = false;
+      for (const char* p = reading.end; *p != '\0'; ++p) {
+        if (*p >= '0' && *p <= '9') second_number = true;
+      }
+      if (second_number) {
+        const char* first = line.text;
+        while (first < reading.end &&
+               (*first == ' ' || (*first >= '\t' && *first <= '\r'))) {
+          ++first;
+        }
+        add(&message, is_error(place) ? " holds a second number after " : " read as ");
+        for (const char* p = first; p < reading.end; ++p) {
+          add_escaped(&message, static_cast<unsigned char>(*p));
+        }
+        add(&message, is_error(place) ? ": the decimal point is '.'"
+                                      : " nautical miles; a second number follows: the "
+                                        "decimal point is '.'");
+        break;
+      }
+      add(&message, " is more than once round the earth (21600 nautical miles)");
+      break;
+    }
+  }
+  send(&message);
+}
+
+void say_missing_spare_line(const MessagePlace& place, int character) {
+  Message message = message_at(place);
+  add(&message, "the pause before the waypoint table took '");
+  const auto byte = static_cast<unsigned char>(character);
+  if (byte >= 0x80) {
+    add_hex_byte(&message, byte);
+  } else {
+    add_escaped(&message, byte);
+  }
+  add(&message,
+      "', not a line end: the spare line after the problem is missing, and the next "
+      "problem lost its first character");
+  if (is_error(place)) add(&message, "; the run stops");
+  send(&message);
+}
+
+void say_text_at_pause(const MessagePlace& place, const ValueLine& line) {
+  Message message = message_at(place);
+  add(&message, "the pause before the waypoint table took the line ");
+  add_value(&message, line);
+  add(&message, ", which is ignored: press Enter alone to see the table");
+  send(&message);
+}
+
+void say_input_cut_short(const MessagePlace& place, const char* value_due) {
+  Message message = message_at(place);
+  add(&message, "the input ended in the middle of a problem, where the ");
+  add(&message, value_due);
+  add(&message, " was due");
+  send(&message);
+}
+
+}  // namespace gcnav

@@ -1,0 +1,73 @@
+// What gcnav says about its input, built apart from the reading.
+//
+// Every message is one line on standard error:
+//
+//   gcnav: NAME:LINE: warning: WHAT
+//   gcnav: NAME:LINE: error: WHAT
+//
+// NAME is the input as the user named it (escaped by shown_name, so that a
+// message stays one line) or "standard input"; LINE is the line of the value
+// or, at the end of the input, the line where the next value was due. WHAT
+// names the value, quotes it as typed (control characters escaped), says what
+// was made of it and, where one helps, how to write it. A warning says what
+// the value was read as, since the run goes on with it; an error never does,
+// since the value is not used. Nothing from a library is quoted: the user
+// hears about their own text in their own terms.
+//
+// Messages are built on the stack and written in one piece, so that building
+// them allocates nothing; all of them are out of line and marked cold, which
+// keeps the reading of sound values free of them.
+#pragma once
+
+#include <cstdio>
+
+#include "input.h"
+#include "notation.h"
+
+namespace gcnav {
+
+enum class Severity { warning, error };
+
+// Where a message goes and what it points at.
+struct MessagePlace {
+  std::FILE* to;
+  const char* input_name;  // escaped already
+  unsigned long line_number;
+  Severity severity;
+};
+
+// "latitude", "longitude" or "heading", as messages name a value.
+const char* name_of(AngleKind kind);
+
+#define GCNAV_COLD [[gnu::cold, gnu::noinline]]
+
+// A line longer than kValueLineLength: only its start is read. `what` names
+// the value ("latitude", "distance"...).
+GCNAV_COLD void say_line_cut(const MessagePlace& place, const char* what,
+                             const ValueLine& line);
+
+// Everything doubtful about a dotted angle in one line: what was made of it,
+// then each doubt, then the cure.
+GCNAV_COLD void say_dotted_angle(const MessagePlace& place, AngleKind kind,
+                                 const ValueLine& line, const DottedReading& reading,
+                                 long double degrees);
+
+// An angle in degrees that is refused, or beyond the range of its kind.
+GCNAV_COLD void say_degrees_angle(const MessagePlace& place, AngleKind kind,
+                                  const ValueLine& line, const DegreesReading& reading);
+
+// A distance line that is not one plain number, or longer than once round
+// the earth.
+GCNAV_COLD void say_distance(const MessagePlace& place, const ValueLine& line,
+                             const DistanceReading& reading);
+
+// The pause from a file or a pipe took a character other than a line end.
+GCNAV_COLD void say_missing_spare_line(const MessagePlace& place, int character);
+
+// The pause at a terminal took a line holding text, which is ignored.
+GCNAV_COLD void say_text_at_pause(const MessagePlace& place, const ValueLine& line);
+
+// The input ended where `value_due` ("departure longitude"...) was due.
+GCNAV_COLD void say_input_cut_short(const MessagePlace& place, const char* value_due);
+
+}  // namespace gcnav
