@@ -134,18 +134,22 @@ void add_dotted_heading(Message* message, long double degrees) {
   add_two_digits(message, std::abs(angle.seconds));
 }
 
-void add_range(Message* message, AngleKind kind) {
+// What a line of each kind may hold, said of a value beyond it.
+const char* range_of(AngleKind kind) {
   switch (kind) {
     case AngleKind::latitude:
-      add(message, ", beyond 90\u00b0");
-      return;
+      return "beyond 90\u00b0";
     case AngleKind::longitude:
-      add(message, ", beyond 180\u00b0");
-      return;
+      return "beyond 180\u00b0";
     case AngleKind::heading:
       break;
   }
-  add(message, ", outside 0\u00b0 to 360\u00b0");
+  return "outside 0\u00b0 to 360\u00b0";
+}
+
+void add_range(Message* message, AngleKind kind) {
+  add(message, ", ");
+  add(message, range_of(kind));
 }
 
 // How a value of each kind is written in the degrees notation.
@@ -313,8 +317,8 @@ void say_degrees_angle(const MessagePlace& place, AngleKind kind, const ValueLin
                         : " has a hemisphere letter; a heading takes none");
       break;
     case DegreesForm::angle:
-      add(&message, " is");
-      add_range(&message, kind);
+      add(&message, " is ");
+      add(&message, range_of(kind));
       add(&message, kind == AngleKind::latitude ? ": a latitude is at most 90 N or S"
                     : kind == AngleKind::longitude
                         ? ": a longitude is at most 180 E or W (GPS-style 06146.0W "

@@ -64,10 +64,18 @@ TEST(DegreesNotation, ReadsATableOfNotationsAsDmsDoes) {
       {"90", "90", AngleKind::latitude},
       {"-90", "-90", AngleKind::latitude},
       {"0", "0", AngleKind::latitude},
+      // Degrees and decimal minutes as notices to mariners write them: a
+      // hyphen between the two, and a hemisphere letter.
+      {"50-09.5N", "50d09.5'N", AngleKind::latitude},
+      {"005-04.0W", "5d04.0'W", AngleKind::longitude},
+      {"005-04W", "5d04'W", AngleKind::longitude},
+      {"N50-09.5", "N50d09.5'", AngleKind::latitude},
+      {" 50-09.50 s", "50d09.50'S", AngleKind::latitude},
+      {"179-59.99E", "179d59.99'E", AngleKind::longitude},
   };
   for (const Case& c : cases) {
     const DegreesReading reading = read(c.line, c.kind);
-    ASSERT_EQ(reading.form, DegreesForm::angle) << c.line << ": " << reading.reason;
+    ASSERT_EQ(reading.form, DegreesForm::angle) << c.line;
     const double expected = oracle(c.canonical);
     EXPECT_EQ(reading.degrees, expected) << c.line;
   }
@@ -81,15 +89,17 @@ TEST(DegreesNotation, RefusesWhatDmsRefusesAndLettersOfTheWrongKind) {
   };
   const Case cases[] = {
       {"40.7x", AngleKind::latitude, DegreesForm::unreadable},
-      {"", AngleKind::longitude, DegreesForm::unreadable},
-      {" ", AngleKind::longitude, DegreesForm::unreadable},
+      {"", AngleKind::longitude, DegreesForm::no_digit},
+      {" ", AngleKind::longitude, DegreesForm::no_digit},
+      {"N", AngleKind::latitude, DegreesForm::no_digit},
       {"40 70", AngleKind::latitude, DegreesForm::unreadable},  // minutes beyond 60
       {"40.5 30", AngleKind::latitude, DegreesForm::unreadable},
       {"1 2 3 4", AngleKind::latitude, DegreesForm::unreadable},
-      {"12,5", AngleKind::longitude, DegreesForm::unreadable},
+      {"12,5", AngleKind::longitude, DegreesForm::decimal_comma},
+      {"50d09,5", AngleKind::latitude, DegreesForm::decimal_comma},
       {"1e3", AngleKind::longitude, DegreesForm::unreadable},
-      {"nan", AngleKind::latitude, DegreesForm::unreadable},
-      {"inf", AngleKind::heading, DegreesForm::unreadable},
+      {"nan", AngleKind::latitude, DegreesForm::no_digit},
+      {"inf", AngleKind::heading, DegreesForm::no_digit},
       {"0x10", AngleKind::heading, DegreesForm::unreadable},
       {"40 N S", AngleKind::latitude, DegreesForm::unreadable},
       {"40 E", AngleKind::latitude, DegreesForm::wrong_letter},
@@ -98,13 +108,25 @@ TEST(DegreesNotation, RefusesWhatDmsRefusesAndLettersOfTheWrongKind) {
       {"S40", AngleKind::longitude, DegreesForm::wrong_letter},
       {"45 N", AngleKind::heading, DegreesForm::wrong_letter},
       {"45 W", AngleKind::heading, DegreesForm::wrong_letter},
+      {"50-09.5E", AngleKind::latitude, DegreesForm::wrong_letter},
+      // DMS adds and subtracts terms: 50-09.5N would be 40 deg 30' N. Only
+      // the degrees and minutes of notices to mariners are read; any other
+      // sum or difference is refused.
+      {"50-09.5", AngleKind::latitude, DegreesForm::sum_of_terms},
+      {"50+09.5N", AngleKind::latitude, DegreesForm::sum_of_terms},
+      {"-50-09.5N", AngleKind::latitude, DegreesForm::sum_of_terms},
+      {"50-9.5N", AngleKind::latitude, DegreesForm::sum_of_terms},
+      {"1234-09.5W", AngleKind::longitude, DegreesForm::sum_of_terms},
+      {"N50-09.5S", AngleKind::latitude, DegreesForm::sum_of_terms},
+      {"50-09-30N", AngleKind::latitude, DegreesForm::sum_of_terms},
+      {"10-5", AngleKind::heading, DegreesForm::sum_of_terms},
+      {"50\u221209.5N", AngleKind::latitude, DegreesForm::sum_of_terms},  // Unicode minus
+      {"50\u201309.5N", AngleKind::latitude, DegreesForm::sum_of_terms},  // en dash
+      {"1e-3", AngleKind::heading, DegreesForm::sum_of_terms},
   };
   for (const Case& c : cases) {
     const DegreesReading reading = read(c.line, c.kind);
     EXPECT_EQ(reading.form, c.form) << "'" << c.line << "'";
-    if (c.form == DegreesForm::unreadable) {
-      EXPECT_NE(reading.reason[0], '\0') << c.line;
-    }
   }
 }
 
@@ -142,8 +164,7 @@ TEST(DegreesNotation, ReadsSeededRandomValuesAsDmsDoes) {
     }
     for (const std::string& line : {together, spaced, bare}) {
       const DegreesReading reading = read(line, kind);
-      ASSERT_EQ(reading.form, DegreesForm::angle)
-          << "'" << line << "': " << reading.reason;
+      ASSERT_EQ(reading.form, DegreesForm::angle) << "'" << line << "'";
       ASSERT_EQ(reading.degrees, expected) << "'" << line << "' from " << together;
     }
   }
@@ -180,42 +201,83 @@ TEST(DegreesNotationRun, ErrorsAreAlwaysErrorsAndLeaveTheProblemOut) {
   };
   const Case cases[] = {
       {"95\n0\n90\n60\n",
-       "gcnav: standard input:1: error: latitude '95' read as 95\u00b00'0\" N, beyond "
-       "90\u00b0\n"},
+       "gcnav: standard input:1: error: latitude '95' is beyond 90\u00b0: a latitude is "
+       "at most 90 N or S\n"},
       {"40 E\n0\n90\n60\n",
        "gcnav: standard input:1: error: latitude '40 E' has a letter E or W; a latitude "
        "takes N or S\n"},
       {"0\n10 N\n90\n60\n",
        "gcnav: standard input:2: error: longitude '10 N' has a letter N or S; a "
-       "longitude "
-       "takes E or W\n"},
+       "longitude takes E or W\n"},
       {"0\n0\n90 W\n60\n",
        "gcnav: standard input:3: error: heading '90 W' has a hemisphere letter; a "
-       "heading "
-       "takes none\n"},
+       "heading takes none\n"},
       {"0\n12,5\n90\n60\n",
-       "gcnav: standard input:2: error: longitude '12,5' cannot be read as degrees "
-       "(Illegal character , in DMS string 12,5)\n"},
+       "gcnav: standard input:2: error: longitude '12,5' cannot be read as degrees: the "
+       "decimal point is '.'\n"},
+      {"50d09,5\n0\n90\n60\n",
+       "gcnav: standard input:1: error: latitude '50d09,5' cannot be read as degrees: "
+       "the decimal point is '.'\n"},
       {"0\n\n\n0\n0\n\n",
-       "gcnav: standard input:2: error: longitude '' cannot be read as degrees (Empty or "
-       "incomplete DMS string )\n"},
+       "gcnav: standard input:2: error: longitude '' holds no digit: write it in "
+       "degrees, as -74.006 or 74 0 21.6 W\n"},
+      {"0\n0\n4x5\n60\n",
+       "gcnav: standard input:3: error: heading '4x5' cannot be read as degrees: write "
+       "it as 45.5 or 45 30\n"},
+      // GPS-style degrees and minutes run together: 6146 degrees.
+      {"10\n06146.0W\n90\n60\n",
+       "gcnav: standard input:2: error: longitude '06146.0W' is beyond 180\u00b0: a "
+       "longitude is at most 180 E or W (GPS-style 06146.0W is written 61 46.0 W)\n"},
+      {"0\n190.5\n90\n60\n",
+       "gcnav: standard input:2: error: longitude '190.5' is beyond 180\u00b0: a "
+       "longitude is at most 180 E or W (GPS-style 06146.0W is written 61 46.0 W)\n"},
+      {"0\n0\n-10\n60\n",
+       "gcnav: standard input:3: error: heading '-10' is outside 0\u00b0 to 360\u00b0: a "
+       "heading runs clockwise from north, 0 to 360\n"},
+      {"0\n0\n360.5\n60\n",
+       "gcnav: standard input:3: error: heading '360.5' is outside 0\u00b0 to "
+       "360\u00b0: a heading runs clockwise from north, 0 to 360\n"},
+      {"0\n40000\n90\n60\n",
+       "gcnav: standard input:2: error: longitude '40000' is beyond 180\u00b0: a "
+       "longitude is at most 180 E or W (GPS-style 06146.0W is written 61 46.0 W)\n"},
+      {"50-09.5\n0\n90\n60\n",
+       "gcnav: standard input:1: error: latitude '50-09.5' is a sum or difference of "
+       "angles: write degrees and minutes apart, as 50 09.5 N, or with a hyphen and a "
+       "hemisphere letter, as 50-09.5N\n"},
+      {"0\n0\n10-5\n60\n",
+       "gcnav: standard input:3: error: heading '10-5' is a sum or difference of angles: "
+       "write degrees and minutes apart, as 45 30\n"},
   };
   const RunResult alone = run_gcnav(RunOptions{.input = good});
   for (const Case& c : cases) {
-    const RunResult run =
-        run_gcnav(RunOptions{.args = {"--angles=degrees"}, .input = c.problem + good});
-    EXPECT_EQ(run.err, c.message);
-    EXPECT_EQ(run.exit_code(), 1) << c.problem;
-    EXPECT_EQ(run.out, alone.out) << c.problem;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--angles=degrees"},
+          std::vector<std::string>{"--angles=degrees", "--strict"}}) {
+      const RunResult run =
+          run_gcnav(RunOptions{.args = args, .input = c.problem + good});
+      EXPECT_EQ(run.err, c.message);
+      EXPECT_EQ(run.exit_code(), 1) << c.problem;
+      EXPECT_EQ(run.out, alone.out) << c.problem;
+    }
   }
-  // A longitude beyond 180 degrees is a warning, as in the dotted notation.
-  const RunResult far =
-      run_gcnav(RunOptions{.args = {"--angles=degrees"}, .input = "0\n190.5\n90\n60\n"});
-  EXPECT_EQ(far.exit_code(), 0);
-  EXPECT_EQ(
-      far.err,
-      "gcnav: standard input:2: warning: longitude '190.5' read as 190\u00b030'0\" E, "
-      "beyond 180\u00b0\n");
+}
+
+// Angles at the ends of their ranges are read: 0 and 360 for a heading, 180
+// for a longitude, 90 for a latitude; the echo shows what is solved.
+TEST(DegreesNotationRun, ReadsTheEndsOfEveryRange) {
+  const RunResult degrees = run_gcnav(
+      RunOptions{.args = {"--angles=degrees"},
+                 .input = "90\n180 W\n0\n60\n-90\n180\n360\n60\n50-09.5N\n005-04.0W\n"
+                          "360\n21600\n"});
+  const RunResult dotted = run_gcnav(
+      RunOptions{.input = "90\n-180\n0\n60\n-90\n180\n360\n60\n50.09.30\n-5.04.00\n"
+                          "360\n21600\n"});
+  EXPECT_EQ(degrees.err, "");
+  EXPECT_EQ(dotted.err, "");
+  EXPECT_EQ(degrees.exit_code(), 0);
+  EXPECT_TRUE(degrees.out == dotted.out) << degrees.out << "\n" << dotted.out;
+  EXPECT_NE(degrees.out.find("50\xf8 9'30\" N    5\xf8 4' 0\" W"), std::string::npos)
+      << degrees.out;
 }
 
 TEST(DegreesNotationRun, PromptsNameTheNotationAndAskAgainAfterAnError) {

@@ -39,6 +39,9 @@ struct Diagnosis {
   std::vector<std::string> messages;
   // The problems before the doubtful one, which --strict still answers.
   std::string answered_before = "";
+  // The messages under --strict, where they differ: an error never says what
+  // a refused value was read as.
+  std::vector<std::string> strict_messages = {};
 };
 
 void PrintTo(const Diagnosis& d, std::ostream* os) { *os << d.name; }
@@ -54,35 +57,70 @@ const std::vector<Diagnosis>& diagnoses() {
        {"1: latitude '40.7128' read as 158\u00b048'0\" N, beyond 90\u00b0; minutes above "
         "59: for decimal degrees use --angles=degrees",
         "2: longitude '-74.0060' read as 75\u00b00'0\" W; minutes above 59: for decimal "
+        "degrees use --angles=degrees"},
+       "",
+       {"1: latitude '40.7128' is 158\u00b048'0\" N, beyond 90\u00b0; minutes above "
+        "59: for decimal degrees use --angles=degrees",
+        "2: longitude '-74.0060' is 75\u00b00'0\" W; minutes above 59: for decimal "
         "degrees use --angles=degrees"}},
       {"LongitudeBeyond180",
        "0\n181.00.01\n90\n60\n",
-       {"2: longitude '181.00.01' read as 181\u00b00'1\" E, beyond 180\u00b0"}},
+       {"2: longitude '181.00.01' read as 181\u00b00'1\" E, beyond 180\u00b0"},
+       "",
+       {"2: longitude '181.00.01' is 181\u00b00'1\" E, beyond 180\u00b0"}},
       {"SecondsAbove59",
        "10.20.75 S\n0\n90\n60\n",
-       {"1: latitude '10.20.75 S' read as 10\u00b021'15\" S; seconds above 59"}},
+       {"1: latitude '10.20.75 S' read as 10\u00b021'15\" S; seconds above 59: seconds "
+        "run from 0 to 59 (for decimal minutes use --angles=degrees)"},
+       "",
+       {"1: latitude '10.20.75 S' is 10\u00b021'15\" S; seconds above 59: seconds "
+        "run from 0 to 59 (for decimal minutes use --angles=degrees)"}},
       {"NoDigitInAngle",
        "0\nabc\n90\n60\n",
-       {"2: longitude 'abc' holds no digit; read as 0"}},
-      {"BlankHeading", "0\n0\n \n60\n", {"3: heading ' ' holds no digit; read as 0"}},
+       {"2: longitude 'abc' holds no digit; read as 0: write the angle as dd.mm.ss"},
+       "",
+       {"2: longitude 'abc' holds no digit: write the angle as dd.mm.ss"}},
+      {"BlankHeading",
+       "0\n0\n \n60\n",
+       {"3: heading ' ' holds no digit; read as 0: write the angle as dd.mm.ss, or leave "
+        "the line empty to give the arrival"},
+       "",
+       {"3: heading ' ' holds no digit: write the angle as dd.mm.ss, or leave the line "
+        "empty to give the arrival"}},
       {"DistanceWithoutNumber",
        "0\n0\n90\nfar\n",
-       {"4: distance 'far' holds no number; 1000 nautical miles assumed"}},
+       {"4: distance 'far' holds no number; 1000 nautical miles assumed: write it in "
+        "nautical miles, as 12.5"},
+       "",
+       {"4: distance 'far' holds no number: write it in nautical miles, as 12.5"}},
       {"DistanceWithDecimalComma",
        "0\n0\n90\n12,5\n",
        {"4: distance '12,5' read as 12 nautical miles; a second number follows: the "
-        "decimal point is '.'"}},
+        "decimal point is '.'"},
+       "",
+       {"4: distance '12,5' holds a second number after 12: the decimal point is '.'"}},
       {"DistanceOfTwoNumbers",
        "0\n0\n90\n 12 5\n",
        {"4: distance ' 12 5' read as 12 nautical miles; a second number follows: the "
-        "decimal point is '.'"}},
+        "decimal point is '.'"},
+       "",
+       {"4: distance ' 12 5' holds a second number after 12: the decimal point is "
+        "'.'"}},
       {"DistanceNotFinite",
        "0\n0\n90\n1e400\n",
-       {"4: distance '1e400' is no finite number; 1000 nautical miles assumed"}},
+       {"4: distance '1e400' is no finite number; 1000 nautical miles assumed: write it "
+        "in nautical miles, as 12.5"},
+       "",
+       {"4: distance '1e400' is no finite number: write it in nautical miles, as "
+        "12.5"}},
       {"RunOfDigitsSaturated",
        "0\n0\n99999\n60\n",
-       {"3: heading '99999' read as 32767\u00b00'0\"; a number above 32767 taken as "
-        "32767"}},
+       {"3: heading '99999' read as 32767\u00b00'0\", outside 0\u00b0 to 360\u00b0; a "
+        "number above 32767 taken as 32767: a heading runs clockwise from north, 0 to "
+        "360"},
+       "",
+       {"3: heading '99999' is 32767\u00b00'0\", outside 0\u00b0 to 360\u00b0; a number "
+        "above 32767: a heading runs clockwise from north, 0 to 360"}},
       {"DegreesAndDecimalMinutes",
        "40 42.5 N\n74 0.4 W\n90\n60\n",
        {"1: latitude '40 42.5 N' read as 40\u00b042'5\" N; the figures after the point "
@@ -90,11 +128,18 @@ const std::vector<Diagnosis>& diagnoses() {
         "seconds: for degrees and decimal minutes use --angles=degrees",
         "2: longitude '74 0.4 W' read as 74\u00b00'4\" W; the figures after the point "
         "are "
+        "seconds: for degrees and decimal minutes use --angles=degrees"},
+       "",
+       {"1: latitude '40 42.5 N' is 40\u00b042'5\" N; the figures after the point are "
+        "seconds: for degrees and decimal minutes use --angles=degrees",
+        "2: longitude '74 0.4 W' is 74\u00b00'4\" W; the figures after the point are "
         "seconds: for degrees and decimal minutes use --angles=degrees"}},
       {"LineCutAt80",
        "0\n10" + std::string(78, ' ') + "S\n90\n60\n",
        {"2: longitude line longer than 80 characters; only '10" + std::string(78, ' ') +
-        "' is read"}},
+        "' is read"},
+       "",
+       {"2: longitude line longer than 80 characters: a value takes at most 80"}},
       {"MissingSpareLine",
        "45\n10\n\n45.30\n10\n35.27 N\n10\n90\n60\n",
        {"6: " + kPauseMessage}},
@@ -102,17 +147,25 @@ const std::vector<Diagnosis>& diagnoses() {
       {"LaterProblem",
        "45\n10\n\n45.30\n10\n\n0\n200\n90\n60\n",
        {"8: longitude '200' read as 200\u00b00'0\" E, beyond 180\u00b0"},
-       "45\n10\n\n45.30\n10\n\n"},
+       "45\n10\n\n45.30\n10\n\n",
+       {"8: longitude '200' is 200\u00b00'0\" E, beyond 180\u00b0"}},
       {"SeveralInOneProblem",
        "95\n0\n\n0\n0.75\n\n",
        {"1: latitude '95' read as 95\u00b00'0\" N, beyond 90\u00b0",
         "5: longitude '0.75' read as 1\u00b015'0\" E; minutes above 59: for decimal "
+        "degrees use --angles=degrees"},
+       "",
+       {"1: latitude '95' is 95\u00b00'0\" N, beyond 90\u00b0",
+        "5: longitude '0.75' is 1\u00b015'0\" E; minutes above 59: for decimal "
         "degrees use --angles=degrees"}},
       // A control character in a value is shown escaped: one line each.
       {"ControlCharacterShown",
        "0\n\x1b[99999m\n90\n60\n",
        {"2: longitude '\\x1b[99999m' read as 32767\u00b00'0\" E, beyond 180\u00b0; a "
-        "number above 32767 taken as 32767"}},
+        "number above 32767 taken as 32767"},
+       "",
+       {"2: longitude '\\x1b[99999m' is 32767\u00b00'0\" E, beyond 180\u00b0; a "
+        "number above 32767"}},
   };
   return table;
 }
@@ -120,7 +173,8 @@ const std::vector<Diagnosis>& diagnoses() {
 std::string expected_errors(const Diagnosis& d, const std::string& name,
                             const std::string& severity) {
   std::string errors;
-  for (const std::string& message : d.messages) {
+  const bool strict = severity == "error" && !d.strict_messages.empty();
+  for (const std::string& message : strict ? d.strict_messages : d.messages) {
     const std::size_t colon = message.find(':');
     errors += "gcnav: " + name + ":" + message.substr(0, colon) + ": " + severity + ":" +
               message.substr(colon + 1) + "\n";
@@ -232,10 +286,9 @@ TEST(Diagnostics, StrictLeavesOutAnInverseProblemWithItsSpareLine) {
       run_gcnav(RunOptions{.args = {"--strict"}, .input = bad + good});
   EXPECT_EQ(strict.exit_code(), 1);
   EXPECT_EQ(strict.out, run_gcnav(RunOptions{.input = good}).out);
-  EXPECT_EQ(
-      strict.err,
-      "gcnav: standard input:1: error: latitude '95' read as 95\u00b00'0\" N, beyond "
-      "90\u00b0\n");
+  EXPECT_EQ(strict.err,
+            "gcnav: standard input:1: error: latitude '95' is 95\u00b00'0\" N, beyond "
+            "90\u00b0\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -256,25 +309,28 @@ TEST(DiagnosticsAtATerminal, AppearWithoutChangingTheScreen) {
   EXPECT_EQ(plain.err, "");
 }
 
-// A key other than Enter at the pause is what the user pressed: no message.
-TEST(DiagnosticsAtATerminal, SayNothingOfThePause) {
+// At a terminal the pause takes its whole line: text typed there is never
+// the next problem's first value, and it is said to be ignored.
+TEST(DiagnosticsAtATerminal, SayTextAtThePauseIsIgnored) {
   const std::string typed = "45\n10\n\n45.30\n10\nx\n" + kEndOfInput;
   const RunResult run = run_gcnav_on_terminal(TerminalOptions{.typed = typed});
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err,
+            "gcnav: standard input:6: warning: the pause before the waypoint table took "
+            "the line 'x', which is ignored: press Enter alone to see the table\n");
+  EXPECT_EQ(run.exit_code(), 0);
 }
 
 TEST(DiagnosticsAtATerminal, StrictAsksForTheValueAgain) {
   const std::string typed = "95\n45\n190\n10\n90\nfar\n60\n" + kEndOfInput;
   const RunResult run =
       run_gcnav_on_terminal(TerminalOptions{.args = {"--strict"}, .typed = typed});
-  EXPECT_EQ(
-      run.err,
-      "gcnav: standard input:1: error: latitude '95' read as 95\u00b00'0\" N, beyond "
-      "90\u00b0\n"
-      "gcnav: standard input:3: error: longitude '190' read as 190\u00b00'0\" E, "
-      "beyond 180\u00b0\n"
-      "gcnav: standard input:6: error: distance 'far' holds no number; 1000 nautical "
-      "miles assumed\n");
+  EXPECT_EQ(run.err,
+            "gcnav: standard input:1: error: latitude '95' is 95\u00b00'0\" N, beyond "
+            "90\u00b0\n"
+            "gcnav: standard input:3: error: longitude '190' is 190\u00b00'0\" E, "
+            "beyond 180\u00b0\n"
+            "gcnav: standard input:6: error: distance 'far' holds no number: write it in "
+            "nautical miles, as 12.5\n");
   using namespace gcnav_test;
   const std::string prompts = kDepartureLatitudePrompt + kDepartureLatitudePrompt +
                               kDepartureLongitudePrompt + kDepartureLongitudePrompt +

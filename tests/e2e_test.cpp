@@ -177,12 +177,14 @@ testing::AssertionResult report_matches(const Fixture& fixture,
                                      << actual;
 }
 
-// Two fixtures hold doubtful values on purpose (a blank latitude, minutes of
-// 75, a distance of inf, a part beyond 16 bits): gcnav warns of them on
-// standard error and changes nothing else. The others give no message.
+// Some fixtures hold doubtful values on purpose (a blank latitude, minutes of
+// 75, a distance of inf, a part beyond 16 bits, hemisphere letters of the
+// wrong kind, a distance beyond once round the earth): gcnav warns of them
+// on standard error and changes nothing else. The others give no message.
 testing::AssertionResult errors_fit(const Fixture& fixture, const std::string& errors) {
   const std::string name = fixture.name;
-  if (name != "reader_edge_cases" && name != "out_of_range_numbers") {
+  if (name != "reader_edge_cases" && name != "out_of_range_numbers" &&
+      name != "hemisphere_letters" && name != "sailed_backwards_or_past_half") {
     if (errors.empty()) return testing::AssertionSuccess();
     return testing::AssertionFailure() << "standard error: " << errors;
   }
@@ -525,8 +527,7 @@ TEST(Pause, TakesOneCharacterOfWhatFollows) {
   expect_reports({
       // The pause takes the "x"; its newline is then an empty latitude line.
       {"a spare line holding a character ends the run after the table",
-       "0\n0\n\n0\n0.35\nx\n" + input_of("cross_180_direct"),
-       expected_of("equator_east"),
+       "0\n0\n\n0\n0.35\nx\n" + input_of("cross_180_direct"), expected_of("equator_east"),
        "gcnav: standard input:6: warning: the pause before the waypoint table took 'x', "
        "not a line end: the spare line after the problem is missing, and the next "
        "problem lost its first character\n"},

@@ -22,7 +22,20 @@ namespace {
 
 using namespace std::string_literals;
 
-constexpr char kCutShortMessage[] = "gcnav: the input ended in the middle of a problem\n";
+// The last line of standard error when the input ends in the middle of a
+// problem: "gcnav: NAME:LINE: error: the input ended in the middle of a
+// problem, where the VALUE was due". Returns that line, or a text that no
+// standard error ends with when it is missing.
+std::string cut_short_ending(const std::string& errors) {
+  const std::size_t start = errors.rfind('\n', errors.size() < 2 ? 0 : errors.size() - 2);
+  const std::string last = errors.substr(start == std::string::npos ? 0 : start + 1);
+  const bool fits =
+      last.rfind("gcnav: ", 0) == 0 &&
+      last.find(": error: the input ended in the middle of a problem, where the ") !=
+          std::string::npos &&
+      last.size() > 9 && last.compare(last.size() - 9, 9, " was due\n") == 0;
+  return fits ? last : "(the message of an input cut short)";
+}
 
 // ---------------------------------------------------------------------------
 // The shape of a report.
@@ -149,7 +162,7 @@ class HostileRun {
   }
   // Hostile values are read doubtfully, and say so in warnings: nothing else
   // may reach standard error.
-  const std::string message = status == 1 ? kCutShortMessage : "";
+  const std::string message = status == 1 ? cut_short_ending(run.errors) : "";
   const ::testing::AssertionResult errors =
       gcnav_test::only_warnings_then(run.errors, message);
   if (!errors) return errors;

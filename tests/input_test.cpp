@@ -720,23 +720,86 @@ TEST(DottedReader, NotesWhatMakesAReadingDoubtful) {
     const char* line;
     bool has_digit;
     bool saturated;
-    bool point_after_blank;
+    bool decimal_minutes;
   };
   const Case cases[] = {
-      {"40.42.30", true, false, false},    {"abc", false, false, false},
-      {"- S", false, false, false},        {"32767", true, false, false},
-      {"32768", true, true, false},        {"1.2.99999", true, true, false},
+      {"40.42.30", true, false, false},
+      {"abc", false, false, false},
+      {"- S", false, false, false},
+      {"32767", true, false, false},
+      {"32768", true, true, false},
+      {"1.2.99999", true, true, false},
       {"1.2.3.99999", true, false, false},  // a fourth part is not read
-      {"40 42.5 N", true, false, true},    {"40 42.5", true, false, true},
-      {"40  42 .5", true, false, true},    {"40.42 5", true, false, false},
-      {"40 42 30", true, false, false},    {"40d 42.5", true, false, false},
+      {"40 42.5 N", true, false, true},
+      {"40 42.5", true, false, true},
+      {"40  42 .5", true, false, true},
+      {"40.42 5", true, false, false},
+      {"40 42 30", true, false, false},
+      {"40d 42.5", true, false, true},
+      // Degrees and decimal minutes however they are marked.
+      {"50\u00b009.5'N", true, false, true},
+      {"50:09.5", true, false, true},
+      {"50d09.5", true, false, true},
+      {"50-09.5N", true, false, true},
+      {"50\u00b009.50'N", true, false, true},
+      {"-50 09.5", true, false, true},
+      {"50.09.5", true, false, false},
+      {"50.09 .5", true, false, false},
   };
   for (const Case& c : cases) {
     const DottedReading reading = read_dotted(c.line, AngleKind::latitude);
     EXPECT_EQ(reading.has_digit, c.has_digit) << c.line;
     EXPECT_EQ(reading.saturated, c.saturated) << c.line;
-    EXPECT_EQ(reading.point_after_blank, c.point_after_blank) << c.line;
+    EXPECT_EQ(reading.decimal_minutes, c.decimal_minutes) << c.line;
   }
+}
+
+// Hemisphere letters standing alone that do not belong to the line's kind,
+// and quadrant bearings on a heading line; letters within words are not
+// hemisphere letters.
+TEST(DottedReader, NotesLettersOfTheWrongKindAndQuadrantBearings) {
+  struct Case {
+    const char* line;
+    AngleKind kind;
+    char foreign_letter;
+    char quadrant_from;
+    char quadrant_toward;
+  };
+  const Case cases[] = {
+      {"50.30 N", AngleKind::latitude, 0, 0, 0},
+      {"50.30 s", AngleKind::latitude, 0, 0, 0},
+      {"50.30 W", AngleKind::latitude, 'W', 0, 0},
+      {"e 50.30", AngleKind::latitude, 'E', 0, 0},
+      {"50 deg 30 min", AngleKind::latitude, 0, 0, 0},
+      {"50.30 West", AngleKind::latitude, 0, 0, 0},
+      {"151.12.30 E", AngleKind::longitude, 0, 0, 0},
+      {"151.12.30N", AngleKind::longitude, 'N', 0, 0},
+      {"151.12.30 W S", AngleKind::longitude, 'S', 0, 0},
+      {"N75W", AngleKind::heading, 'N', 'N', 'W'},
+      {"S10E", AngleKind::heading, 'S', 'S', 'E'},
+      {"s 10.30 w", AngleKind::heading, 'S', 'S', 'W'},
+      {"N75", AngleKind::heading, 'N', 0, 0},
+      {"75W", AngleKind::heading, 'W', 0, 0},
+      {"E75N", AngleKind::heading, 'E', 0, 0},
+      {"N W", AngleKind::heading, 'N', 0, 0},
+      {"-N75W", AngleKind::heading, 'N', 0, 0},
+      {"75 deg", AngleKind::heading, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const DottedReading reading = read_dotted(c.line, c.kind);
+    EXPECT_EQ(reading.foreign_letter, c.foreign_letter) << c.line;
+    EXPECT_EQ(reading.quadrant_from, c.quadrant_from) << c.line;
+    EXPECT_EQ(reading.quadrant_toward, c.quadrant_toward) << c.line;
+  }
+}
+
+// Quadrant bearings worked by hand: N 75 W is 75 degrees west of north.
+TEST(DottedReader, TurnsQuadrantBearingsIntoHeadings) {
+  EXPECT_EQ(heading_of_quadrant_bearing('N', 75, 'E'), 75);
+  EXPECT_EQ(heading_of_quadrant_bearing('N', 75, 'W'), 285);
+  EXPECT_EQ(heading_of_quadrant_bearing('S', 10, 'E'), 170);
+  EXPECT_EQ(heading_of_quadrant_bearing('S', 10, 'W'), 190);
+  EXPECT_EQ(heading_of_quadrant_bearing('N', 0, 'W'), 360);
 }
 
 }  // namespace

@@ -91,11 +91,6 @@ std::vector<Session> sessions() {
        input_of("equator_east") + input_of("cross_180_direct"),
        kInversePrompts + result_of("equator_east") + kDirectPrompts +
            result_of("cross_180_direct") + kDepartureLatitudePrompt},
-      // The pause takes the "x"; the rest of its line is an empty latitude
-      // line, so the direct problem typed after it is never read.
-      {"PauseCharacterThenEnterEndsRunAfterTable",
-       "0\n0\n\n0\n0.35\nx\n" + input_of("cross_180_direct"),
-       kInversePrompts + result_of("equator_east") + kDepartureLatitudePrompt},
       {"PauseEndOfInputStillWritesTable", "0\n0\n\n0\n0.35\n",
        kInversePrompts + result_of("equator_east") + kDepartureLatitudePrompt},
   };
@@ -117,6 +112,24 @@ INSTANTIATE_TEST_SUITE_P(Sessions, TerminalSession, testing::ValuesIn(sessions()
                          [](const testing::TestParamInfo<Session>& info) {
                            return std::string(info.param.name);
                          });
+
+// The pause takes its whole line: "x" and Enter there are not the start of
+// the next problem, which is read whole; the text is ignored with a warning.
+TEST(TerminalPause, TakesItsWholeLineAndWarnsOfText) {
+  for (const std::string text : {"x", "-61.46", "  "}) {
+    const RunResult run =
+        run_gcnav_on_terminal({.typed = "0\n0\n\n0\n0.35\n" + text + "\n" +
+                                        input_of("cross_180_direct") + kEndOfInput,
+                               .environment = kPlainLocale});
+    EXPECT_EQ(run.exit_code(), 0);
+    EXPECT_EQ(run.err,
+              "gcnav: standard input:6: warning: the pause before the waypoint "
+              "table took the line '" +
+                  text + "', which is ignored: press Enter alone to see the table\n");
+    EXPECT_EQ(run.terminal, kInversePrompts + result_of("equator_east") + kDirectPrompts +
+                                result_of("cross_180_direct") + kDepartureLatitudePrompt);
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Typing at a terminal while the results go elsewhere: no prompts, the echo
