@@ -296,11 +296,11 @@ void say_degrees_angle(const MessagePlace& place, AngleKind kind, const ValueLin
       add(&message, degrees_example_of(kind));
       break;
     case DegreesForm::unreadable:
-      add(&message, " cannot be read as degrees: write it as ");
+      add(&message, " is not an angle in degrees: write it as ");
       add(&message, degrees_example_of(kind));
       break;
     case DegreesForm::decimal_comma:
-      add(&message, " cannot be read as degrees: the decimal point is '.'");
+      add(&message, " is not an angle in degrees: the decimal point is '.'");
       break;
     case DegreesForm::sum_of_terms:
       add(&message,

@@ -553,6 +553,13 @@ bool notice_form(const std::string& text, std::string* rewritten) {
   return true;
 }
 
+bool holds_hemisphere_letter(const std::string& text) {
+  for (const char c : text) {
+    if (is_hemisphere_letter(c)) return true;
+  }
+  return false;
+}
+
 bool holds_digit(const std::string& text) {
   for (const char c : text) {
     if (is_digit(c)) return true;
@@ -587,6 +594,10 @@ DegreesReading read_degrees(const char* text, std::size_t length, AngleKind kind
     if (!std::isfinite(degrees)) return DegreesReading{0, DegreesForm::unreadable};
     return DegreesReading{degrees, DegreesForm::angle};
   } catch (const std::exception&) {
+    // "N75W": a quadrant bearing, whose two letters DMS refuses.
+    if (kind == AngleKind::heading && holds_hemisphere_letter(joined)) {
+      return DegreesReading{0, DegreesForm::wrong_letter};
+    }
     const bool comma = joined.find(',') != std::string::npos;
     return DegreesReading{0,
                           comma ? DegreesForm::decimal_comma : DegreesForm::unreadable};

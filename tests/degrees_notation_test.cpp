@@ -213,16 +213,16 @@ TEST(DegreesNotationRun, ErrorsAreAlwaysErrorsAndLeaveTheProblemOut) {
        "gcnav: standard input:3: error: heading '90 W' has a hemisphere letter; a "
        "heading takes none\n"},
       {"0\n12,5\n90\n60\n",
-       "gcnav: standard input:2: error: longitude '12,5' cannot be read as degrees: the "
+       "gcnav: standard input:2: error: longitude '12,5' is not an angle in degrees: the "
        "decimal point is '.'\n"},
       {"50d09,5\n0\n90\n60\n",
-       "gcnav: standard input:1: error: latitude '50d09,5' cannot be read as degrees: "
+       "gcnav: standard input:1: error: latitude '50d09,5' is not an angle in degrees: "
        "the decimal point is '.'\n"},
       {"0\n\n\n0\n0\n\n",
        "gcnav: standard input:2: error: longitude '' holds no digit: write it in "
        "degrees, as -74.006 or 74 0 21.6 W\n"},
       {"0\n0\n4x5\n60\n",
-       "gcnav: standard input:3: error: heading '4x5' cannot be read as degrees: write "
+       "gcnav: standard input:3: error: heading '4x5' is not an angle in degrees: write "
        "it as 45.5 or 45 30\n"},
       // GPS-style degrees and minutes run together: 6146 degrees.
       {"10\n06146.0W\n90\n60\n",
