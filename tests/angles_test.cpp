@@ -1,5 +1,7 @@
 // Unit tests of the angle conversions, the sexagesimal rounding, the
 // hemisphere letters, the reduction into one turn and the compass points.
+#include "notation.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,7 +10,6 @@
 #include <limits>
 #include <string>
 
-#include "notation.h"
 #include "report_lines.h"
 
 namespace gcnav {
@@ -190,8 +191,7 @@ DmsAngle latitude_round_trip(DmsAngle latitude) {
   const long double colatitude = kDegreesPerQuarterTurn - dms_to_degrees(latitude);
   const double stored =
       static_cast<double>(degrees_to_radians(static_cast<double>(colatitude)));
-  return degrees_to_dms(
-      static_cast<double>(kDegreesPerQuarterTurn - radians_to_degrees(stored)));
+  return degrees_to_dms(static_cast<double>(kDegreesPerQuarterTurn - radians_to_degrees(stored)));
 }
 
 DmsAngle longitude_round_trip(DmsAngle longitude) {

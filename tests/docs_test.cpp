@@ -167,26 +167,17 @@ TEST_F(DocsTest, HelpTellsHowGcnavIsUsedAndReadsNoInput) {
   // the two modes and the exit statuses.
   const std::string text = words_of(help.out);
   for (const char* phrase :
-       {"gcnav [OPTIONS] [INPUT [OUTPUT]]",
-        "One value per line",
-        "departure latitude",
+       {"gcnav [OPTIONS] [INPUT [OUTPUT]]", "One value per line", "departure latitude",
         "departure longitude",
-        "heading at departure, or an empty line for the inverse problem",
-        "d.m.s",
-        "40.42.30 is 40 degrees 42 minutes 30 seconds",
-        "leading minus sign",
-        "the letter S on a latitude line",
-        "W on a longitude line",
-        "decimal number of nautical miles",
-        "spare empty line after each inverse problem",
+        "heading at departure, or an empty line for the inverse problem", "d.m.s",
+        "40.42.30 is 40 degrees 42 minutes 30 seconds", "leading minus sign",
+        "the letter S on a latitude line", "W on a longitude line",
+        "decimal number of nautical miles", "spare empty line after each inverse problem",
         "When the output is a terminal, gcnav prompts for every value",
-        "echoes each problem before its result",
-        "EXIT STATUS",
+        "echoes each problem before its result", "EXIT STATUS",
         "0 All problems were read",
         "1 The input ended in the middle of a problem or could not be read",
-        "or the results could not be written",
-        "--strict",
-        "--angles=dotted|degrees"}) {
+        "or the results could not be written", "--strict", "--angles=dotted|degrees"}) {
     EXPECT_NE(text.find(phrase), std::string::npos) << "help lacks: " << phrase;
   }
   for (unsigned char c : help.out) {
