@@ -10,12 +10,16 @@
 // When the output is a terminal the reader prompts for every value; otherwise
 // it echoes each problem before its result.
 //
+// A UTF-8 byte-order mark at the start of the input is skipped.
+//
 // A value that is read in a doubtful way (a latitude beyond 90 degrees,
-// minutes of 60 or more, a distance line without a number...) gets one line
-// on standard error naming the input, the line, the value as typed and what
-// was made of it: a warning, or under --strict an error. A problem with an
-// error is left out (neither echoed nor reported) when the input is a file or
-// a pipe; at a terminal the value is asked for again.
+// minutes of 60 or more, degrees and decimal minutes, a hemisphere letter of
+// the wrong kind, a distance line without a number...) gets one line on
+// standard error (messages.h): a warning, or under --strict an error. A
+// problem with an error is left out (neither echoed nor reported) when the
+// input is a file or a pipe; at a terminal the value is asked for again. An
+// input that ends in the middle of a problem is an error naming the value
+// that was due.
 #pragma once
 
 #include <cstddef>
@@ -59,7 +63,7 @@ struct Reader {
   bool strict = false;  // every diagnostic an error
   AngleNotation angles = AngleNotation::dotted;
   // Input typed at a terminal: a value with an error is asked for again, and
-  // the pause is whatever key the user pressed.
+  // the pause is the line the user typed.
   bool input_is_terminal = false;
   std::FILE* messages = stderr;
   const char* input_name = "standard input";  // shown in messages, escaped
@@ -81,8 +85,9 @@ bool read_value_line(std::FILE* in, ValueLine* line);
 // counts as one character. Returns it, or EOF.
 int read_pause(std::FILE* in);
 
-// Reads the pause before a waypoint table; true when the run goes on. A
-// character other than a line end, from input that is not a terminal, means
+// Reads the pause before a waypoint table; true when the run goes on. At a
+// terminal the pause is the whole line typed, and text on it is ignored with
+// a warning. Elsewhere it is one character: one other than a line end means
 // that the spare line after the problem is missing and that the next problem
 // lost its first character: a warning, or under --strict an error that stops
 // the run.

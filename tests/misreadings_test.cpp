@@ -275,13 +275,24 @@ TEST_P(Misreadings, AreErrorsUnderStrict) {
   EXPECT_EQ(run.out, run_gcnav(RunOptions{.input = before(m)}).out);
 }
 
+INSTANTIATE_TEST_SUITE_P(Forms, Misreadings, ::testing::ValuesIn(misreadings()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The forms that are read (not refused), typed at a terminal.
+std::vector<Misreading> read_at_a_terminal() {
+  std::vector<Misreading> read;
+  for (const Misreading& m : misreadings()) {
+    if (!m.same_as.empty() && !(m.degrees && !m.error.empty())) read.push_back(m);
+  }
+  return read;
+}
+
+class MisreadingsAtATerminal : public ::testing::TestWithParam<Misreading> {};
+
 // Typed at a terminal, a value read with a warning gives the same screen as
 // the value written plainly, and the same message.
-TEST_P(Misreadings, AreSaidAtATerminal) {
+TEST_P(MisreadingsAtATerminal, AreSaidAndReadAsBefore) {
   const Misreading& m = GetParam();
-  if (m.same_as.empty() || (m.degrees && !m.error.empty())) {
-    GTEST_SKIP() << "refused";
-  }
   const std::string end = "\x04";
   const RunResult run = run_gcnav_on_terminal(
       TerminalOptions{.args = arguments(m, false), .typed = before(m) + m.problem + end});
@@ -294,7 +305,8 @@ TEST_P(Misreadings, AreSaidAtATerminal) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, Misreadings, ::testing::ValuesIn(misreadings()),
+INSTANTIATE_TEST_SUITE_P(Forms, MisreadingsAtATerminal,
+                         ::testing::ValuesIn(read_at_a_terminal()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
