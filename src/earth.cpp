@@ -4,18 +4,6 @@
 
 namespace gcnav {
 
-Arrival arrival_on(EarthModel earth, const NavProblem& problem) {
-  return on_earth(earth, [&](auto model) { return model.arrival(problem); });
-}
-
-Track track_on(EarthModel earth, const NavProblem& problem) {
-  return on_earth(earth, [&](auto model) { return model.track(problem); });
-}
-
-Sailings sailings_on(EarthModel earth, const NavProblem& problem) {
-  return on_earth(earth, [&](auto model) { return model.sailings(problem); });
-}
-
 Leg direct_leg(EarthModel earth, const NavProblem& problem) {
   const NavProblem sailed =
       on_earth(earth, [&](auto model) { return model.sailed_forward(problem); });

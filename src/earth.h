@@ -76,10 +76,17 @@ decltype(auto) on_earth(EarthModel earth, Answer&& answer) {
   return answer(SphereEarth{});
 }
 
-// The three problems and the sailings on the chosen earth.
-Arrival arrival_on(EarthModel earth, const NavProblem& problem);
-Track track_on(EarthModel earth, const NavProblem& problem);
-Sailings sailings_on(EarthModel earth, const NavProblem& problem);
+// The three problems and the sailings on the chosen earth (inline: the
+// direct problem is the calculator's hottest path).
+inline Arrival arrival_on(EarthModel earth, const NavProblem& problem) {
+  return on_earth(earth, [&](auto model) { return model.arrival(problem); });
+}
+inline Track track_on(EarthModel earth, const NavProblem& problem) {
+  return on_earth(earth, [&](auto model) { return model.track(problem); });
+}
+inline Sailings sailings_on(EarthModel earth, const NavProblem& problem) {
+  return on_earth(earth, [&](auto model) { return model.sailings(problem); });
+}
 
 // The track of a direct problem, as it is sailed forward from the departure
 // (see each model's sailed_forward), and of an inverse problem already
