@@ -10,17 +10,9 @@
 #include <cstddef>
 #include <string>
 
+#include "problem.h"
+
 namespace gcnav {
-
-// How angle lines are read: the dotted "dd.mm.ss" of the plain calculator,
-// or degrees in any common spelling (decimal, with marks, with blanks).
-enum class AngleNotation { dotted, degrees };
-
-// The earth the problems are solved on: the sphere on which a nautical mile
-// is a minute of arc, or the WGS84 ellipsoid with a nautical mile of 1852 m.
-enum class EarthModel { sphere, wgs84 };
-
-inline constexpr double kDefaultTableInterval = 10.0;  // nautical miles
 
 struct Settings {
   bool strict = false;

@@ -26,7 +26,14 @@ inline constexpr int kMinutesPerDegree = 60;
 inline constexpr int kSecondsPerMinute = 60;
 
 inline constexpr double kNauticalMilesPerDegree = 60.0;  // a nautical mile per minute
-inline constexpr double kKilometresPerNauticalMile = 1.852;
+// The international nautical mile; on the sphere it is also a minute of arc.
+inline constexpr double kMetresPerNauticalMile = 1852.0;
+inline constexpr double kMetresPerKilometre = 1000.0;
+// Correctly rounded, the quotient is the double nearest 1.852, the factor
+// the reports' kilometres have always been printed with.
+inline constexpr double kKilometresPerNauticalMile =
+    kMetresPerNauticalMile / kMetresPerKilometre;
+static_assert(kKilometresPerNauticalMile == 1.852);
 // The reports' own statute mile; it is not the international 1.609344 km.
 inline constexpr double kKilometresPerStatuteMile = 1.609;
 

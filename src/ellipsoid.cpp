@@ -14,7 +14,6 @@ using GeographicLib::Geodesic;
 using GeographicLib::GeodesicLine;
 using GeographicLib::Rhumb;
 
-constexpr double kMetresPerNauticalMile = 1852.0;
 constexpr long double kMetresPerDegreeOfArc =
     static_cast<long double>(kNauticalMilesPerDegree) * kMetresPerNauticalMile;
 // The sphere on which a nautical mile of 1852 m is one minute of arc.
@@ -40,7 +39,7 @@ constexpr unsigned kWaypointCapabilities =
     GeodesicLine::DISTANCE_IN;
 
 // A point in GeographicLib's terms: degrees, north and east positive.
-struct Place {
+struct GeographicPoint {
   double latitude;
   double longitude;
   bool over_pole;  // carried over a pole: local north is turned half a turn
@@ -49,8 +48,8 @@ struct Place {
 // A latitude beyond a pole goes on over it, down the meridian half a turn
 // away, as the sphere's triangle takes a colatitude outside [0, pi]. Every
 // step is exact for the latitudes that need it.
-Place place_of(double colatitude, double longitude) {
-  Place place{
+GeographicPoint geographic_point(double colatitude, double longitude) {
+  GeographicPoint place{
       static_cast<double>(kDegreesPerQuarterTurn - radians_to_degrees(colatitude)),
       static_cast<double>(radians_to_degrees(longitude)), false};
   if (std::fabs(place.latitude) > kDegreesPerQuarterTurn) {
@@ -66,12 +65,12 @@ Place place_of(double colatitude, double longitude) {
   return place;
 }
 
-Place departure_of(const NavProblem& problem) {
-  return place_of(problem.departure_colatitude, problem.departure_longitude);
+GeographicPoint departure_of(const NavProblem& problem) {
+  return geographic_point(problem.departure_colatitude, problem.departure_longitude);
 }
 
-Place arrival_of(const NavProblem& problem) {
-  return place_of(problem.arrival_colatitude, problem.arrival_longitude);
+GeographicPoint arrival_of(const NavProblem& problem) {
+  return geographic_point(problem.arrival_colatitude, problem.arrival_longitude);
 }
 
 // The arc of gcnav's records, as metres along the earth. A distance whose
@@ -95,15 +94,13 @@ double heading_degrees(double azimuth) {
 
 double heading_radians(double azimuth) { return radians_of(heading_degrees(azimuth)); }
 
-// The sphere of the plain calculator, for the sailings, beside the ellipsoid.
-const Geodesic& geodesic_of(EarthModel earth) {
-  if (earth == EarthModel::wgs84) return Geodesic::WGS84();
+// The sphere of the plain calculator, for the sailings.
+const Geodesic& sphere_geodesic() {
   static const Geodesic sphere(kSphereRadius, 0);
   return sphere;
 }
 
-const Rhumb& rhumb_of(EarthModel earth) {
-  if (earth == EarthModel::wgs84) return Rhumb::WGS84();
+const Rhumb& sphere_rhumb() {
   static const Rhumb sphere(kSphereRadius, 0);
   return sphere;
 }
@@ -150,7 +147,7 @@ void find_vertex(const GeodesicLine& line, Sailings* sailings) {
 
 // The heading at the departure as an azimuth there: a departure carried over
 // a pole faces the other way.
-double departure_azimuth(const NavProblem& problem, const Place& departure) {
+double departure_azimuth(const NavProblem& problem, const GeographicPoint& departure) {
   const double azimuth =
       static_cast<double>(radians_to_degrees(problem.departure_heading));
   return departure.over_pole ? azimuth + kDegreesPerHalfTurn : azimuth;
@@ -159,7 +156,7 @@ double departure_azimuth(const NavProblem& problem, const Place& departure) {
 }  // namespace
 
 Arrival ellipsoid_arrival(const NavProblem& problem) {
-  const Place departure = departure_of(problem);
+  const GeographicPoint departure = departure_of(problem);
   const double azimuth = departure_azimuth(problem, departure);
   double latitude = 0;
   double longitude = 0;
@@ -171,9 +168,18 @@ Arrival ellipsoid_arrival(const NavProblem& problem) {
                  kPi - radians_of(azimuth_there)};
 }
 
+NavProblem ellipsoid_sailed_forward(const NavProblem& problem) {
+  NavProblem sailed = problem;
+  if (sailed.distance_arc < 0) {
+    sailed.distance_arc = -sailed.distance_arc;
+    sailed.departure_heading += kPi;
+  }
+  return sailed;
+}
+
 Track ellipsoid_track(const NavProblem& problem) {
-  const Place departure = departure_of(problem);
-  const Place arrival = arrival_of(problem);
+  const GeographicPoint departure = departure_of(problem);
+  const GeographicPoint arrival = arrival_of(problem);
   double metres = 0;
   double azimuth_departing = 0;
   double azimuth_arriving = 0;
@@ -192,15 +198,15 @@ Track ellipsoid_track(const NavProblem& problem) {
 // The same inverse problem as the report's, solved again into a line: the
 // table then follows the very geodesic whose length bounds it.
 EllipsoidCourse ellipsoid_course(const NavProblem& problem) {
-  const Place departure = departure_of(problem);
-  const Place arrival = arrival_of(problem);
+  const GeographicPoint departure = departure_of(problem);
+  const GeographicPoint arrival = arrival_of(problem);
   return EllipsoidCourse{Geodesic::WGS84().InverseLine(
       departure.latitude, departure.longitude, arrival.latitude, arrival.longitude,
       kWaypointCapabilities)};
 }
 
 EllipsoidCourse ellipsoid_heading_course(const NavProblem& problem) {
-  const Place departure = departure_of(problem);
+  const GeographicPoint departure = departure_of(problem);
   return EllipsoidCourse{Geodesic::WGS84().Line(departure.latitude, departure.longitude,
                                                 departure_azimuth(problem, departure),
                                                 kWaypointCapabilities)};
@@ -215,18 +221,21 @@ Waypoint waypoint_on(const EllipsoidCourse& course, double position) {
                   heading_radians(azimuth)};
 }
 
+namespace {
+
 // From the two points, not from the report's headings: the great circle
 // between nearly antipodal points turns on the last bits of its heading, and
 // GeographicLib's inverse solution settles it to round-off.
-Sailings sailings_between(EarthModel earth, const NavProblem& problem) {
-  const Place departure = departure_of(problem);
-  const Place arrival = arrival_of(problem);
-  const GeodesicLine line = geodesic_of(earth).InverseLine(
-      departure.latitude, departure.longitude, arrival.latitude, arrival.longitude);
+Sailings sailings_between(const Geodesic& geodesic, const Rhumb& rhumb,
+                          const NavProblem& problem) {
+  const GeographicPoint departure = departure_of(problem);
+  const GeographicPoint arrival = arrival_of(problem);
+  const GeodesicLine line = geodesic.InverseLine(departure.latitude, departure.longitude,
+                                                 arrival.latitude, arrival.longitude);
   double rhumb_metres = 0;
   double rhumb_azimuth = 0;
-  rhumb_of(earth).Inverse(departure.latitude, departure.longitude, arrival.latitude,
-                          arrival.longitude, rhumb_metres, rhumb_azimuth);
+  rhumb.Inverse(departure.latitude, departure.longitude, arrival.latitude,
+                arrival.longitude, rhumb_metres, rhumb_azimuth);
   Sailings sailings{};
   sailings.rhumb_nautical_miles = rhumb_metres / kMetresPerNauticalMile;
   sailings.rhumb_course = heading_radians(rhumb_azimuth);
@@ -236,6 +245,16 @@ Sailings sailings_between(EarthModel earth, const NavProblem& problem) {
   sailings.rhumb_excess_nautical_miles = excess > 0 ? excess : 0;
   find_vertex(line, &sailings);
   return sailings;
+}
+
+}  // namespace
+
+Sailings ellipsoid_sailings(const NavProblem& problem) {
+  return sailings_between(Geodesic::WGS84(), Rhumb::WGS84(), problem);
+}
+
+Sailings sphere_sailings(const NavProblem& problem) {
+  return sailings_between(sphere_geodesic(), sphere_rhumb(), problem);
 }
 
 }  // namespace gcnav

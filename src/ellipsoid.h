@@ -1,5 +1,5 @@
 // The three problems on the WGS84 ellipsoid, and the other sailings (the
-// rhumb line and the vertex) on either earth.
+// rhumb line and the vertex) on the ellipsoid and on the sphere.
 //
 // GeographicLib solves the geodesics and rhumb lines to round-off; this file
 // only carries the problem between gcnav's records and GeographicLib's
@@ -25,13 +25,17 @@
 
 #include <GeographicLib/GeodesicLine.hpp>
 
-#include "arguments.h"
 #include "problem.h"
 
 namespace gcnav {
 
 Arrival ellipsoid_arrival(const NavProblem& problem);
 Track ellipsoid_track(const NavProblem& problem);
+
+// The direct problem as it is sailed forward from the departure: a geodesic
+// runs on past any length, and a negative distance is the same geodesic
+// sailed the other way.
+NavProblem ellipsoid_sailed_forward(const NavProblem& problem);
 
 // The geodesic from the departure to the arrival of an inverse problem, laid
 // out once per table; every waypoint is one position along it.
@@ -47,7 +51,9 @@ Waypoint waypoint_on(const EllipsoidCourse& course, double position);
 // The rhumb line between the two points of an inverse problem, and the first
 // vertex of the great circle (the geodesic) reached sailing from the
 // departure: where the heading to steer is due east or due west, the highest
-// latitude of the track in its hemisphere.
+// latitude of the track in its hemisphere. GeographicLib solves both on the
+// ellipsoid, and on the sphere of the plain calculator too (as an ellipsoid
+// of flattening 0 on which a nautical mile of 1852 m is a minute of arc).
 struct Sailings {
   double rhumb_nautical_miles;
   double rhumb_course;                 // radians, clockwise from north, in [0, 2 pi]
@@ -58,6 +64,7 @@ struct Sailings {
   double vertex_nautical_miles;  // along the track from the departure
   bool vertex_beyond_arrival;
 };
-Sailings sailings_between(EarthModel earth, const NavProblem& problem);
+Sailings ellipsoid_sailings(const NavProblem& problem);
+Sailings sphere_sailings(const NavProblem& problem);
 
 }  // namespace gcnav

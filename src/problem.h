@@ -14,6 +14,18 @@
 
 namespace gcnav {
 
+// How angle lines are read: the dotted "dd.mm.ss" of the plain calculator,
+// or degrees in any common spelling (decimal, with marks, with blanks).
+enum class AngleNotation { dotted, degrees };
+
+// The earth the problems are solved on: the sphere on which a nautical mile
+// is a minute of arc, or the WGS84 ellipsoid with a nautical mile of 1852 m.
+// Every answer that depends on it comes from one room (earth.h).
+enum class EarthModel { sphere, wgs84 };
+
+// The spacing of the waypoint table and the route files.
+inline constexpr double kDefaultTableInterval = 10.0;  // nautical miles
+
 struct NavProblem {
   double departure_colatitude;
   double departure_longitude;  // as entered, never reduced

@@ -1,106 +1,24 @@
 #include "report.h"
 
 #include "constants.h"
-#include "ellipsoid.h"
+#include "earth.h"
 #include "input.h"
 #include "notation.h"
 #include "routes.h"
-#include "sphere.h"
 #include "text.h"
+#include "track.h"
 
 namespace gcnav {
 namespace {
 
 constexpr double kPercent = 100.0;
-constexpr double kShortTrackFraction = 0.2;  // a fifth of a short track
 constexpr double kStatuteMilesPerKilometre = 1 / kKilometresPerStatuteMile;
-
-// The table's step as an arc, by way of degrees rounded to double; a track
-// shorter than the interval is cut in fifths.
-double table_step(double distance_arc, double interval_nautical_miles) {
-  const double step_degrees = interval_nautical_miles / kNauticalMilesPerDegree;
-  const double step = static_cast<double>(degrees_to_radians(step_degrees));
-  return step > distance_arc ? kShortTrackFraction * distance_arc : step;
-}
-
-double nautical_miles_of_arc(double arc) {
-  return static_cast<double>(radians_to_degrees(arc) * kNauticalMilesPerDegree);
-}
-
-Arrival arrival_on(EarthModel earth, const NavProblem& problem) {
-  return earth == EarthModel::wgs84 ? ellipsoid_arrival(problem)
-                                    : sphere_arrival(problem);
-}
-
-Track track_on(EarthModel earth, const NavProblem& problem) {
-  return earth == EarthModel::wgs84 ? ellipsoid_track(problem) : sphere_track(problem);
-}
 
 // ---- routes
 
-// A direct route is cut at the table's interval, but never into more than
-// this many steps: on the ellipsoid a direct distance may run round the
-// earth many times (on the sphere a route is at most half of it, 1,080,000
-// steps of the finest interval).
-constexpr double kMostRouteSteps = 2097152;
-constexpr double kStepRoundOff = 1e-9;
-
-// The direct problem as it is sailed, forward from the departure: on the
-// sphere the arc and heading the arrival was solved with (the short way
-// round); on the ellipsoid, where a geodesic runs on past any length, a
-// negative distance is the same geodesic sailed the other way.
-NavProblem sailed_forward(EarthModel earth, const NavProblem& problem) {
-  NavProblem sailed = problem;
-  if (earth == EarthModel::sphere) {
-    sail_within_half_turn(&sailed.distance_arc, &sailed.departure_heading);
-  } else if (sailed.distance_arc < 0) {
-    sailed.distance_arc = -sailed.distance_arc;
-    sailed.departure_heading += kPi;
-  }
-  return sailed;
-}
-
-template <typename Course>
-void route_direct_on(const ReportSettings& settings, const NavProblem& problem,
-                     const NavProblem& sailed, const Course& course) {
-  const double arc = sailed.distance_arc;
-  const Waypoint arrival = waypoint_on(course, arc);
-  RouteEnds ends{};
-  ends.departure_colatitude = problem.departure_colatitude;
-  ends.departure_longitude = problem.departure_longitude;
-  ends.departure_heading = wrap_positive(sailed.departure_heading, kTwoPi);
-  ends.arrival_colatitude = problem.arrival_colatitude;
-  ends.arrival_longitude = problem.arrival_longitude;
-  ends.arrival_heading = arrival.heading;
-  ends.arrival_heading_degrees = static_cast<double>(radians_to_degrees(arrival.heading));
-  ends.distance_arc = arc;
-  begin_route(settings.routes, ends);
-  double step = table_step(arc, settings.table_interval);
-  if (arc / step > kMostRouteSteps) step = arc / kMostRouteSteps;
-  // Whole numbers of steps, short of the arrival by more than round-off: a
-  // distance of whole steps ends on the arrival itself, not a point beside it.
-  const double last = arc - step * kStepRoundOff;
-  for (double k = 1; step > 0 && k * step < last; ++k) {
-    add_route_point(settings.routes, waypoint_on(course, k * step), k * step);
-  }
-  end_route(settings.routes);
-}
-
-// The route of a direct problem already reported: the departure, the points
-// at the table's interval along the track, and the arrival as reported.
-void route_direct(const ReportSettings& settings, const NavProblem& problem) {
-  const NavProblem sailed = sailed_forward(settings.earth, problem);
-  if (settings.earth == EarthModel::wgs84) {
-    route_direct_on(settings, problem, sailed, ellipsoid_heading_course(sailed));
-  } else {
-    route_direct_on(settings, problem, sailed, sphere_course(sailed));
-  }
-}
-
-// An inverse route begins with the report; the table adds its waypoints and
-// ends it.
-void begin_inverse_route(const ReportSettings& settings, const NavProblem& problem,
-                         const Track& track) {
+// A route's ends: the problem's two points, and the track's length and the
+// heading to steer at each end.
+RouteEnds route_ends(const NavProblem& problem, const Track& track) {
   RouteEnds ends{};
   ends.departure_colatitude = problem.departure_colatitude;
   ends.departure_longitude = problem.departure_longitude;
@@ -110,7 +28,32 @@ void begin_inverse_route(const ReportSettings& settings, const NavProblem& probl
   ends.arrival_heading = track.arrival_heading;
   ends.arrival_heading_degrees = track.arrival_heading_degrees;
   ends.distance_arc = track.distance_arc;
-  begin_route(settings.routes, ends);
+  return ends;
+}
+
+// The track of a direct problem as it is sailed: its length, the heading
+// sailed from the departure (within one turn) and the heading on arriving.
+Track sailed_track(const Leg& leg) {
+  const Waypoint arrival = end_of(leg);
+  Track track{};
+  track.distance_arc = leg.length_arc;
+  track.departure_heading = wrap_positive(leg.ends.departure_heading, kTwoPi);
+  track.arrival_heading = arrival.heading;
+  track.arrival_heading_degrees =
+      static_cast<double>(radians_to_degrees(arrival.heading));
+  return track;
+}
+
+// The route of a direct problem already reported: the departure, the points
+// at the table's interval along the track, and the arrival as reported.
+void route_direct(const ReportSettings& settings, const NavProblem& problem) {
+  const Leg legs[] = {direct_leg(settings.earth, problem)};
+  begin_route(settings.routes, route_ends(problem, sailed_track(legs[0])));
+  walk_track(legs, route_spacing(legs[0].length_arc, settings.table_interval),
+             [&](const TrackPoint& point) {
+               add_route_point(settings.routes, point.waypoint, point.run_arc);
+             });
+  end_route(settings.routes);
 }
 
 // ---- reports
@@ -124,29 +67,17 @@ void report_direct(const ReportSettings& settings, NavProblem* problem, std::FIL
   if (settings.routes != nullptr) route_direct(settings, *problem);
 }
 
+// An inverse route begins with the report; the table adds its waypoints and
+// ends it.
 void report_inverse(const ReportSettings& settings, NavProblem* problem, std::FILE* out) {
   const Track track = track_on(settings.earth, *problem);
   problem->distance_arc = track.distance_arc;
   problem->departure_heading = track.departure_heading;
   problem->arrival_angle = track.arrival_angle;
   write_track(track, out);
-  if (settings.sailings) write_sailings(sailings_between(settings.earth, *problem), out);
-  if (settings.routes != nullptr) begin_inverse_route(settings, *problem, track);
-}
-
-// The position is a running double sum, so whether a last line lands exactly
-// on the arrival (100.0 %) is decided by its last bits when the distance is a
-// whole number of steps.
-template <typename Course>
-void write_table(const ReportSettings& settings, const NavProblem& problem,
-                 const Course& course, std::FILE* out) {
-  const double step = table_step(problem.distance_arc, settings.table_interval);
-  if (!(step > 0)) return;  // coincident points: no track to tabulate
-  for (double position = step; problem.distance_arc > position; position += step) {
-    const Waypoint waypoint = waypoint_on(course, position);
-    write_waypoint(waypoint, position, problem.distance_arc, out);
-    if (settings.routes != nullptr) add_route_point(settings.routes, waypoint, position);
-  }
+  if (settings.sailings) write_sailings(sailings_on(settings.earth, *problem), out);
+  if (settings.routes != nullptr)
+    begin_route(settings.routes, route_ends(*problem, track));
 }
 
 }  // namespace
@@ -170,11 +101,14 @@ bool report_problem(const ReportSettings& settings, NavProblem* problem, std::FI
 
 void report_table(const ReportSettings& settings, const NavProblem* problem,
                   std::FILE* out) {
-  if (settings.earth == EarthModel::wgs84) {
-    write_table(settings, *problem, ellipsoid_course(*problem), out);
-  } else {
-    write_table(settings, *problem, sphere_course(*problem), out);
-  }
+  const Leg legs[] = {inverse_leg(settings.earth, *problem)};
+  walk_track(legs, table_spacing(problem->distance_arc, settings.table_interval),
+             [&](const TrackPoint& point) {
+               write_waypoint(point.waypoint, point.run_arc, problem->distance_arc, out);
+               if (settings.routes != nullptr) {
+                 add_route_point(settings.routes, point.waypoint, point.run_arc);
+               }
+             });
   if (settings.routes != nullptr) end_route(settings.routes);
 }
 

@@ -7,15 +7,15 @@
 // nautical miles unless chosen), or every fifth of the distance when the
 // whole distance is under the interval, listing neither end.
 //
-// Solving and writing are apart: the solvers of the chosen earth (sphere.h,
-// ellipsoid.h) hand small records (problem.h) to the writers here, which
-// turn them into lines. The record keeps the solved quantities until the
-// next problem.
+// Solving and writing are apart: the chosen earth (earth.h) solves, the walk
+// along the track (track.h) gives the table's and the routes' points, and
+// the writers here turn the small records (problem.h) into lines. Nothing
+// here depends on the model of the earth. The record keeps the solved
+// quantities until the next problem.
 #pragma once
 
 #include <cstdio>
 
-#include "arguments.h"
 #include "problem.h"
 
 namespace gcnav {

@@ -146,6 +146,12 @@ void sail_within_half_turn(double* arc, double* heading) {
   *arc = remainder;
 }
 
+NavProblem sphere_sailed_forward(const NavProblem& problem) {
+  NavProblem sailed = problem;
+  sail_within_half_turn(&sailed.distance_arc, &sailed.departure_heading);
+  return sailed;
+}
+
 Arrival sphere_arrival(const NavProblem& problem) {
   double arc = problem.distance_arc;
   double heading = problem.departure_heading;

@@ -54,6 +54,8 @@ int degenerate_angle(double x, double y, double z, double* X);
 // (by adding pi) when it takes the other way round.
 Arrival sphere_arrival(const NavProblem& problem);
 void sail_within_half_turn(double* arc, double* heading);
+// The problem with the arc and heading its arrival is solved with.
+NavProblem sphere_sailed_forward(const NavProblem& problem);
 
 // The inverse problem: the track from the departure to the arrival.
 Track sphere_track(const NavProblem& problem);

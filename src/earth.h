@@ -1,0 +1,111 @@
+// The earth: every answer that depends on the chosen model.
+//
+// The report and the route files ask here and never branch on the model. A
+// model's own room solves its problems (sphere.h: the sphere of the plain
+// calculator, by its spherical triangle; ellipsoid.h: WGS84, by
+// GeographicLib); below, each model is one record of static members that
+// names its room's answers, and on_earth is the one place that turns the
+// run's EarthModel into that record. A new model is an EarthModel value, its
+// room, its record and one case of on_earth.
+//
+// Same units and records as every solver (problem.h): radians, colatitudes,
+// and distances as arcs on which one nautical mile is one minute.
+#pragma once
+
+#include "ellipsoid.h"
+#include "problem.h"
+#include "sphere.h"
+
+namespace gcnav {
+
+// A leg of a track: a geodesic of the chosen earth from the departure of
+// `ends`, towards its arrival (the track of an inverse problem) or on its
+// departure heading however far it is sailed (a direct problem, sailed
+// forward), run for length_arc.
+enum class LegKind { to_arrival, on_heading };
+struct Leg {
+  EarthModel earth;
+  LegKind kind;
+  NavProblem ends;
+  double length_arc;
+};
+
+// The answers of one model. Each has, for its course type C:
+//   Arrival arrival(const NavProblem&)     the direct problem
+//   Track track(const NavProblem&)         the inverse problem
+//   Sailings sailings(const NavProblem&)   the rhumb line and the vertex
+//   NavProblem sailed_forward(const NavProblem&)
+//   C course(const Leg&)                   a leg laid out once; the point an
+//                                          arc along it is waypoint_on(C, arc)
+struct SphereEarth {
+  static Arrival arrival(const NavProblem& problem) { return sphere_arrival(problem); }
+  static Track track(const NavProblem& problem) { return sphere_track(problem); }
+  static Sailings sailings(const NavProblem& problem) { return sphere_sailings(problem); }
+  static NavProblem sailed_forward(const NavProblem& problem) {
+    return sphere_sailed_forward(problem);
+  }
+  // The triangle lays out both kinds of leg from the departure's heading.
+  static SphereCourse course(const Leg& leg) { return sphere_course(leg.ends); }
+};
+
+struct EllipsoidEarth {
+  static Arrival arrival(const NavProblem& problem) { return ellipsoid_arrival(problem); }
+  static Track track(const NavProblem& problem) { return ellipsoid_track(problem); }
+  static Sailings sailings(const NavProblem& problem) {
+    return ellipsoid_sailings(problem);
+  }
+  static NavProblem sailed_forward(const NavProblem& problem) {
+    return ellipsoid_sailed_forward(problem);
+  }
+  static EllipsoidCourse course(const Leg& leg) {
+    return leg.kind == LegKind::to_arrival ? ellipsoid_course(leg.ends)
+                                           : ellipsoid_heading_course(leg.ends);
+  }
+};
+
+// Calls answer(M{}) with the record M of the chosen model, and returns what
+// it returns: the one branch on the model.
+template <typename Answer>
+decltype(auto) on_earth(EarthModel earth, Answer&& answer) {
+  switch (earth) {
+    case EarthModel::wgs84:
+      return answer(EllipsoidEarth{});
+    case EarthModel::sphere:
+      break;
+  }
+  return answer(SphereEarth{});
+}
+
+// The three problems and the sailings on the chosen earth (inline: the
+// direct problem is the calculator's hottest path).
+inline Arrival arrival_on(EarthModel earth, const NavProblem& problem) {
+  return on_earth(earth, [&](auto model) { return model.arrival(problem); });
+}
+inline Track track_on(EarthModel earth, const NavProblem& problem) {
+  return on_earth(earth, [&](auto model) { return model.track(problem); });
+}
+inline Sailings sailings_on(EarthModel earth, const NavProblem& problem) {
+  return on_earth(earth, [&](auto model) { return model.sailings(problem); });
+}
+
+// The track of a direct problem, as it is sailed forward from the departure
+// (see each model's sailed_forward), and of an inverse problem already
+// solved (its distance and departure heading in the record).
+Leg direct_leg(EarthModel earth, const NavProblem& problem);
+Leg inverse_leg(EarthModel earth, const NavProblem& problem);
+
+// Calls visit(course) with the leg laid out once on its earth. A template,
+// so that a walk along the course is compiled for each course type, with no
+// call through a table at every point.
+template <typename Visit>
+void with_course(const Leg& leg, Visit&& visit) {
+  on_earth(leg.earth, [&](auto model) { visit(model.course(leg)); });
+}
+
+// Where a leg ends, and the heading there.
+Waypoint end_of(const Leg& leg);
+
+// An arc as nautical miles: one nautical mile is one minute of arc.
+double nautical_miles_of_arc(double arc);
+
+}  // namespace gcnav
