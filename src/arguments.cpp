@@ -26,6 +26,9 @@ enum OptionCode : int {
   kGpx,
   kGeojson,
   kCsv,
+  kSpeed,
+  kDepart,
+  kVoyage,
 };
 
 constexpr option kLongOptions[] = {
@@ -39,6 +42,9 @@ constexpr option kLongOptions[] = {
     {"gpx", required_argument, nullptr, kGpx},
     {"geojson", required_argument, nullptr, kGeojson},
     {"csv", required_argument, nullptr, kCsv},
+    {"speed", required_argument, nullptr, kSpeed},
+    {"depart", required_argument, nullptr, kDepart},
+    {"voyage", no_argument, nullptr, kVoyage},
     {nullptr, 0, nullptr, 0},
 };
 // "+": the first file name ends the options, so that "gcnav in -x" still
@@ -146,6 +152,14 @@ bool take_option(int code, const char* value, Settings* settings, std::string* e
       *file = value;
       return true;
     }
+    case kSpeed:
+      return take_speed(value, &settings->passage.speed_knots, error);
+    case kDepart:
+      settings->passage.dated = true;
+      return take_departure(value, &settings->passage.departure_seconds, error);
+    case kVoyage:
+      settings->voyage = true;
+      return true;
     default:
       return false;
   }
@@ -201,6 +215,10 @@ Invocation parse_arguments(int argc, char** argv, Settings* settings,
   }
   if (help) return Invocation::help;
   if (version) return Invocation::version;
+  if (settings->passage.dated && !(settings->passage.speed_knots > 0)) {
+    *error = "--depart needs --speed: the times follow from the speed";
+    return Invocation::usage_error;
+  }
 
   const int file_names = argc - optind;
   if (file_names > kMostFileNames) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 
+#include "passage.h"
 #include "problem.h"
 
 namespace gcnav {
@@ -23,6 +24,8 @@ struct Settings {
   const char* gpx_file = nullptr;
   const char* geojson_file = nullptr;
   const char* csv_file = nullptr;
+  PassagePlan passage;                // --speed and --depart
+  bool voyage = false;                // the problems are the legs of one voyage
   const char* input_file = nullptr;   // null: standard input
   const char* output_file = nullptr;  // null: standard output
 };

@@ -223,6 +223,8 @@ Got get_distance(Reader* reader, const char* prompt, bool* rejected,
                    });
 }
 
+}  // namespace
+
 void echo_problem(const NavProblem& problem, std::FILE* out) {
   TextLine line;
   append_text(&line, "Departure from:\t");
@@ -238,8 +240,6 @@ void echo_problem(const NavProblem& problem, std::FILE* out) {
   append_char(&line, '\n');
   write_line(line, out);
 }
-
-}  // namespace
 
 // Keeps the first kValueLineLength characters and skips the rest of the line,
 // so no line, however long, spills into the next value. CR LF ends a line as
@@ -394,7 +394,9 @@ ReadStatus read_problem_with(Reader* reader, NavProblem* problem) {
   }
 
   if (rejected) return ReadStatus::problem_rejected;
-  if (reader->mode == OutputMode::echo) echo_problem(*problem, reader->out);
+  if (reader->mode == OutputMode::echo && !reader->echo_deferred) {
+    echo_problem(*problem, reader->out);
+  }
   return ReadStatus::problem_read;
 }
 

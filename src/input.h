@@ -70,6 +70,9 @@ struct Reader {
   unsigned long line_number = 1;              // the line the next byte is on
   bool at_start = true;                       // nothing read yet: a BOM may come
   int read_error = 0;                         // errno of a failed read
+  // The caller echoes a problem read (a voyage first sees that the leg
+  // joins the one before it).
+  bool echo_deferred = false;
 };
 
 // A reader of `in` for a run with these settings; `input_name` (escaped
@@ -104,5 +107,8 @@ ReadStatus read_problem_in_mode(NavProblem* problem, std::FILE* in, std::FILE* o
 ReadStatus read_problem_with(Reader* reader, NavProblem* problem);
 
 OutputMode output_mode_of(std::FILE* out);
+
+// The echo of a problem: its departure, then its heading or its arrival.
+void echo_problem(const NavProblem& problem, std::FILE* out);
 
 }  // namespace gcnav

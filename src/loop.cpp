@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "earth.h"
+#include "messages.h"
 #include "report.h"
 
 namespace gcnav {
@@ -14,7 +16,58 @@ ReportSettings report_settings_of(const Settings& settings, Routes* routes) {
   report.table_interval = settings.table_interval;
   report.earth = settings.earth;
   report.sailings = settings.sailings;
+  report.passage = settings.passage;
   return report;
+}
+
+// ---- a voyage
+
+// Where two legs count as joined: the departure of one within this of the
+// arrival of the one before.
+constexpr double kLargestJoint = 0.01;  // nautical miles, 18.52 m
+
+// The legs of a voyage so far: only what the next leg and the totals need.
+struct Voyage {
+  unsigned long legs_read = 0;     // in the input, left out or not
+  unsigned long leg_reported = 0;  // the number of the last leg reported
+  long legs = 0;                   // reported
+  double nautical_miles = 0;       // of the legs reported
+  double arrival_colatitude = 0;   // of the last leg reported
+  double arrival_longitude = 0;
+};
+
+// How far the problem departs from where the voyage has arrived, on the
+// run's earth.
+double gap_before(const Voyage& voyage, EarthModel earth, const NavProblem& problem) {
+  NavProblem gap{};
+  gap.departure_colatitude = voyage.arrival_colatitude;
+  gap.departure_longitude = voyage.arrival_longitude;
+  gap.arrival_colatitude = problem.departure_colatitude;
+  gap.arrival_longitude = problem.departure_longitude;
+  return nautical_miles_of_arc(track_on(earth, gap).distance_arc);
+}
+
+// Whether a leg read goes into the voyage: one that does not join the leg
+// before it is said on standard error at its first line, and left out under
+// --strict.
+bool joins_voyage(Voyage* voyage, const Reader& reader, const Settings& settings,
+                  unsigned long first_line, const NavProblem& problem) {
+  ++voyage->legs_read;
+  if (voyage->legs == 0) return true;
+  const double gap = gap_before(*voyage, settings.earth, problem);
+  if (gap <= kLargestJoint) return true;
+  const Severity severity = reader.strict ? Severity::error : Severity::warning;
+  say_voyage_gap(MessagePlace{reader.messages, reader.input_name, first_line, severity},
+                 voyage->legs_read, voyage->leg_reported, gap);
+  return severity != Severity::error;
+}
+
+void add_leg(Voyage* voyage, const NavProblem& solved) {
+  ++voyage->legs;
+  voyage->leg_reported = voyage->legs_read;
+  voyage->nautical_miles += leg_nautical_miles(solved);
+  voyage->arrival_colatitude = solved.arrival_colatitude;
+  voyage->arrival_longitude = solved.arrival_longitude;
 }
 
 void say_unreadable(const Reader& reader, const Settings& settings) {
@@ -40,12 +93,25 @@ ReadStatus solve_problems_with(const Settings& settings, Routes* routes, std::FI
 }
 
 ReadStatus solve_problems_by(Reader* reader, const Settings& settings, Routes* routes) {
-  const ReportSettings report = report_settings_of(settings, routes);
+  ReportSettings report = report_settings_of(settings, routes);
   NavProblem problem;
   bool left_out = false;
+  Voyage voyage;
+  reader->echo_deferred = settings.voyage;
   ReadStatus status = ReadStatus::run_ends;
   for (;;) {
+    const unsigned long first_line = reader->line_number;
     status = read_problem_with(reader, &problem);
+    if (settings.voyage && status == ReadStatus::problem_read) {
+      if (joins_voyage(&voyage, *reader, settings, first_line, problem)) {
+        if (reader->mode == OutputMode::echo) echo_problem(problem, reader->out);
+        report.run_before_nautical_miles = voyage.nautical_miles;
+      } else {
+        status = ReadStatus::problem_rejected;
+      }
+    } else if (settings.voyage && status == ReadStatus::problem_rejected) {
+      ++voyage.legs_read;
+    }
     if (status == ReadStatus::problem_rejected) {
       left_out = true;
       // The spare line after a problem left out is still the problem's.
@@ -63,11 +129,17 @@ ReadStatus solve_problems_by(Reader* reader, const Settings& settings, Routes* r
       }
       report_table(report, &problem, reader->out);
     }
+    if (settings.voyage) add_leg(&voyage, problem);
   }
   if (status == ReadStatus::input_unreadable) {
     say_unreadable(*reader, settings);
   } else if (status == ReadStatus::run_ends && left_out) {
     status = ReadStatus::problems_left_out;
+  }
+  const bool input_ended =
+      status == ReadStatus::run_ends || status == ReadStatus::problems_left_out;
+  if (settings.voyage && input_ended && voyage.legs > 0) {
+    write_voyage_totals(report, voyage.legs, voyage.nautical_miles, reader->out);
   }
   return status;
 }

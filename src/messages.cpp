@@ -405,4 +405,23 @@ void say_input_cut_short(const MessagePlace& place, const char* value_due) {
   send(&message);
 }
 
+void say_voyage_gap(const MessagePlace& place, unsigned long leg,
+                    unsigned long leg_before, double gap_nautical_miles) {
+  Message message = message_at(place);
+  add(&message, "leg ");
+  add_number(&message, leg);
+  add(&message, " departs ");
+  char miles[32];
+  std::snprintf(miles, sizeof miles, "%.3f", gap_nautical_miles);
+  add(&message, miles);
+  add(&message, " naut. miles from where leg ");
+  add_number(&message, leg_before);
+  add(&message, is_error(place)
+                    ? " arrived; the legs of a voyage must join (within 0.01 "
+                      "naut. miles)"
+                    : " arrived; the leg is sailed from its own departure and "
+                      "the gap is left out of the voyage");
+  send(&message);
+}
+
 }  // namespace gcnav

@@ -70,4 +70,9 @@ GCNAV_COLD void say_text_at_pause(const MessagePlace& place, const ValueLine& li
 // The input ended where `value_due` ("departure longitude"...) was due.
 GCNAV_COLD void say_input_cut_short(const MessagePlace& place, const char* value_due);
 
+// A leg of a voyage that departs `gap_nautical_miles` from where the leg
+// before it arrived (legs numbered from 1 in the order of the input).
+GCNAV_COLD void say_voyage_gap(const MessagePlace& place, unsigned long leg,
+                               unsigned long leg_before, double gap_nautical_miles);
+
 }  // namespace gcnav

@@ -1,9 +1,13 @@
 #include "report.h"
 
+#include <cmath>
+
+#include "calendar.h"
 #include "constants.h"
 #include "earth.h"
 #include "input.h"
 #include "notation.h"
+#include "passage.h"
 #include "routes.h"
 #include "text.h"
 #include "track.h"
@@ -56,6 +60,74 @@ void route_direct(const ReportSettings& settings, const NavProblem& problem) {
   end_route(settings.routes);
 }
 
+// ---- times
+
+// The time a stretch of the run takes: "%4d d %2d h %2d min".
+void append_time_taken(TextLine* line, double minutes) {
+  const std::int64_t whole = whole_minutes(minutes);
+  if (whole == kBeyondCalendar) {
+    append_text(line, "more than 9999 years");
+    return;
+  }
+  append_int(line, static_cast<int>(whole / kMinutesPerDay), 4);
+  append_text(line, " d ");
+  append_int(line, static_cast<int>(whole % kMinutesPerDay / kMinutesPerHour), 2);
+  append_text(line, " h ");
+  append_int(line, static_cast<int>(whole % kMinutesPerHour), 2);
+  append_text(line, " min");
+}
+
+// A minute of the calendar in UTC: "YYYY-MM-DD HH:MMZ".
+void append_time_of_day(TextLine* line, std::int64_t minute, DayPage* page) {
+  if (minute == kBeyondCalendar) {
+    append_text(line, "after 9999-12-31 23:59Z");
+    return;
+  }
+  append_minute(line, minute, page);
+  append_char(line, 'Z');
+}
+
+// The time on passage of `nautical_miles` sailed after a run of
+// `run_before`, and with a departure time the time of arrival (and of
+// departure, for a leg).
+void write_passage_times(const PassagePlan& plan, double run_before,
+                         double nautical_miles, bool with_departure, std::FILE* out) {
+  TextLine line;
+  append_text(&line, "Time on passage ");
+  append_time_taken(&line, minutes_to_sail(plan, nautical_miles));
+  append_text(&line, " at ");
+  append_fixed(&line, plan.speed_knots, 6, 2);
+  append_text(&line, " knots\n");
+  if (plan.dated) {
+    DayPage page;
+    if (with_departure) {
+      append_text(&line, "Departure time   ");
+      append_time_of_day(&line, minute_reached(plan, minutes_to_sail(plan, run_before)),
+                         &page);
+      append_char(&line, '\n');
+    }
+    append_text(&line, "Arrival time     ");
+    append_time_of_day(
+        &line, minute_reached(plan, minutes_to_sail(plan, run_before + nautical_miles)),
+        &page);
+    append_char(&line, '\n');
+  }
+  write_line(line, out);
+}
+
+void write_leg_times(const ReportSettings& settings, const NavProblem& problem,
+                     std::FILE* out) {
+  if (!(settings.passage.speed_knots > 0)) return;
+  write_passage_times(settings.passage, settings.run_before_nautical_miles,
+                      leg_nautical_miles(problem), true, out);
+}
+
+// The table's line, with the time to reach the waypoint from the departure
+// of the voyage, or its time of arrival.
+void write_timed_waypoint(const ReportSettings& settings, const Waypoint& waypoint,
+                          double position, double distance_arc, DayPage* page,
+                          std::FILE* out);
+
 // ---- reports
 
 void report_direct(const ReportSettings& settings, NavProblem* problem, std::FILE* out) {
@@ -64,6 +136,7 @@ void report_direct(const ReportSettings& settings, NavProblem* problem, std::FIL
   problem->arrival_longitude = arrival.longitude;
   problem->arrival_angle = arrival.arrival_angle;
   write_arrival(arrival, out);
+  write_leg_times(settings, *problem, out);
   if (settings.routes != nullptr) route_direct(settings, *problem);
 }
 
@@ -76,6 +149,7 @@ void report_inverse(const ReportSettings& settings, NavProblem* problem, std::FI
   problem->arrival_angle = track.arrival_angle;
   write_track(track, out);
   if (settings.sailings) write_sailings(sailings_on(settings.earth, *problem), out);
+  write_leg_times(settings, *problem, out);
   if (settings.routes != nullptr)
     begin_route(settings.routes, route_ends(*problem, track));
 }
@@ -102,14 +176,50 @@ bool report_problem(const ReportSettings& settings, NavProblem* problem, std::FI
 void report_table(const ReportSettings& settings, const NavProblem* problem,
                   std::FILE* out) {
   const Leg legs[] = {inverse_leg(settings.earth, *problem)};
-  walk_track(legs, table_spacing(problem->distance_arc, settings.table_interval),
-             [&](const TrackPoint& point) {
-               write_waypoint(point.waypoint, point.run_arc, problem->distance_arc, out);
-               if (settings.routes != nullptr) {
-                 add_route_point(settings.routes, point.waypoint, point.run_arc);
-               }
-             });
+  const Spacing spacing = table_spacing(problem->distance_arc, settings.table_interval);
+  auto add_to_route = [&](const TrackPoint& point) {
+    if (settings.routes != nullptr) {
+      add_route_point(settings.routes, point.waypoint, point.run_arc);
+    }
+  };
+  if (settings.passage.speed_knots > 0) {
+    DayPage page;
+    walk_track(legs, spacing, [&](const TrackPoint& point) {
+      write_timed_waypoint(settings, point.waypoint, point.run_arc, problem->distance_arc,
+                           &page, out);
+      add_to_route(point);
+    });
+  } else {
+    walk_track(legs, spacing, [&](const TrackPoint& point) {
+      write_waypoint(point.waypoint, point.run_arc, problem->distance_arc, out);
+      add_to_route(point);
+    });
+  }
   if (settings.routes != nullptr) end_route(settings.routes);
+}
+
+double leg_nautical_miles(const NavProblem& problem) {
+  return nautical_miles_of_arc(std::fabs(problem.distance_arc));
+}
+
+void write_voyage_totals(const ReportSettings& settings, long legs, double nautical_miles,
+                         std::FILE* out) {
+  const double kilometres = nautical_miles * kKilometresPerNauticalMile;
+  const double statute_miles = kilometres * kStatuteMilesPerKilometre;
+  TextLine line;
+  append_text(&line, "Voyage of ");
+  append_int(&line, static_cast<int>(legs), 0);
+  append_text(&line, legs == 1 ? " leg " : " legs ");
+  append_fixed(&line, nautical_miles, 9, 3);
+  append_text(&line, " naut. miles, ");
+  append_fixed(&line, kilometres, 9, 3);
+  append_text(&line, " km, ");
+  append_fixed(&line, statute_miles, 9, 3);
+  append_text(&line, " miles\n");
+  write_line(line, out);
+  if (settings.passage.speed_knots > 0) {
+    write_passage_times(settings.passage, 0, nautical_miles, false, out);
+  }
 }
 
 void write_arrival(const Arrival& arrival, std::FILE* out) {
@@ -165,21 +275,50 @@ void write_sailings(const Sailings& sailings, std::FILE* out) {
   write_line(line, out);
 }
 
-void write_waypoint(const Waypoint& waypoint, double position, double distance_arc,
-                    std::FILE* out) {
+namespace {
+
+// "(KM PERCENT) Now at POSITION, Heading HEADING", without its line end.
+void append_waypoint(TextLine* line, const Waypoint& waypoint, double position,
+                     double distance_arc) {
   const double kilometres =
       static_cast<double>(radians_to_degrees(position) * kNauticalMilesPerDegree *
                           kKilometresPerNauticalMile);
   const double percentage = kPercent * position / distance_arc;
+  append_char(line, '(');
+  append_fixed(line, kilometres, 5, 0);
+  append_text(line, " km ");
+  append_fixed(line, percentage, 4, 1);
+  append_text(line, "%) Now at ");
+  append_place(line, waypoint.colatitude, waypoint.longitude);
+  append_text(line, ", Heading ");
+  append_heading_of(line, waypoint.heading);
+}
+
+void write_timed_waypoint(const ReportSettings& settings, const Waypoint& waypoint,
+                          double position, double distance_arc, DayPage* page,
+                          std::FILE* out) {
   TextLine line;
-  append_char(&line, '(');
-  append_fixed(&line, kilometres, 5, 0);
-  append_text(&line, " km ");
-  append_fixed(&line, percentage, 4, 1);
-  append_text(&line, "%) Now at ");
-  append_place(&line, waypoint.colatitude, waypoint.longitude);
-  append_text(&line, ", Heading ");
-  append_heading_of(&line, waypoint.heading);
+  append_waypoint(&line, waypoint, position, distance_arc);
+  const PassagePlan& plan = settings.passage;
+  const double minutes = minutes_to_sail(
+      plan, settings.run_before_nautical_miles + nautical_miles_of_arc(position));
+  if (plan.dated) {
+    append_text(&line, ", ETA ");
+    append_time_of_day(&line, minute_reached(plan, minutes), page);
+  } else {
+    append_text(&line, ", after ");
+    append_time_taken(&line, minutes);
+  }
+  append_char(&line, '\n');
+  write_line(line, out);
+}
+
+}  // namespace
+
+void write_waypoint(const Waypoint& waypoint, double position, double distance_arc,
+                    std::FILE* out) {
+  TextLine line;
+  append_waypoint(&line, waypoint, position, distance_arc);
   append_char(&line, '\n');
   write_line(line, out);
 }

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 
+#include "passage.h"
 #include "problem.h"
 
 namespace gcnav {
@@ -27,6 +28,12 @@ struct ReportSettings {
   EarthModel earth = EarthModel::sphere;
   bool sailings = false;     // the rhumb line and the vertex after the headings
   Routes* routes = nullptr;  // route files to add every problem to
+  // With a speed, the time on passage after the headings and the time to
+  // reach every waypoint; with a departure time too, the times of day.
+  PassagePlan passage;
+  // Of a voyage: the run of the legs before this problem's, whose times
+  // run on from them.
+  double run_before_nautical_miles = 0;
 };
 
 // The plain calculator: reports one problem on the sphere, reading the pause
@@ -38,6 +45,15 @@ bool report_problem(const ReportSettings& settings, NavProblem* problem, std::FI
 // The waypoint table of an inverse problem already reported.
 void report_table(const ReportSettings& settings, const NavProblem* problem,
                   std::FILE* out);
+
+// The length of a problem's track once it is solved (a direct problem sailed
+// backwards sails the same distance), in nautical miles.
+double leg_nautical_miles(const NavProblem& problem);
+
+// A voyage's totals after its last leg: its length, and with a speed its
+// time on passage (and arrival time), from the settings' plan.
+void write_voyage_totals(const ReportSettings& settings, long legs, double nautical_miles,
+                         std::FILE* out);
 
 // The lines themselves.
 void write_arrival(const Arrival& arrival, std::FILE* out);

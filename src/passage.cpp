@@ -1,0 +1,83 @@
+#include "passage.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "arguments.h"
+#include "calendar.h"
+
+namespace gcnav {
+namespace {
+
+// Far beyond any vessel; the bound keeps the report's lines short.
+constexpr double kFastestKnots = 1e6;
+constexpr double kMinutesPerHourOfTime = 60.0;
+constexpr double kHalfMinute = 0.5;
+
+std::string quoted(const char* text) { return "'" + shown_name(text) + "'"; }
+
+}  // namespace
+
+bool take_speed(const char* text, double* knots, std::string* error) {
+  const char* const last = text + std::strlen(text);
+  double value = 0;
+  const auto [end, failure] = std::from_chars(text, last, value);
+  if (failure == std::errc{} && end == last && value > 0 && value <= kFastestKnots) {
+    *knots = value;
+    return true;
+  }
+  *error = "--speed takes the speed in knots, a number above 0 and up to 1000000, not " +
+           quoted(text);
+  return false;
+}
+
+bool take_departure(const char* text, std::int64_t* seconds, std::string* error) {
+  const TimeReading reading = read_utc_time(text);
+  switch (reading.form) {
+    case TimeForm::utc:
+      *seconds = reading.seconds;
+      return true;
+    case TimeForm::malformed:
+      *error =
+          "--depart takes a date and time with its zone, as 2027-01-05T08:00Z or "
+          "'2027-01-05 08:00+01:00', not " +
+          quoted(text);
+      break;
+    case TimeForm::no_zone:
+      *error = "--depart needs the zone of " + quoted(text) +
+               ": add Z for UTC or the offset from UTC, as +01:00";
+      break;
+    case TimeForm::no_such_day:
+      *error = "--depart: " + quoted(text) + " names a day the calendar does not have";
+      break;
+    case TimeForm::no_such_time:
+      *error = "--depart: " + quoted(text) +
+               " is no time of day (hours 00-23, minutes and seconds 00-59, "
+               "offsets within 23:59)";
+      break;
+    case TimeForm::beyond_calendar:
+      *error =
+          "--depart: " + quoted(text) + " falls outside the years 0001 to 9999 in UTC";
+      break;
+  }
+  return false;
+}
+
+double minutes_to_sail(const PassagePlan& plan, double nautical_miles) {
+  return nautical_miles / plan.speed_knots * kMinutesPerHourOfTime;
+}
+
+std::int64_t whole_minutes(double minutes) {
+  const double rounded = std::floor(minutes + kHalfMinute);
+  if (!(rounded < static_cast<double>(kMinutesInCalendar))) return kBeyondCalendar;
+  return static_cast<std::int64_t>(rounded);
+}
+
+std::int64_t minute_reached(const PassagePlan& plan, double minutes) {
+  const double seconds = static_cast<double>(plan.departure_seconds) +
+                         minutes * static_cast<double>(kSecondsPerMinuteOfTime);
+  return whole_minutes(seconds / static_cast<double>(kSecondsPerMinuteOfTime));
+}
+
+}  // namespace gcnav
