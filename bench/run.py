@@ -25,8 +25,10 @@ file:
 
 Then, in rounds of their own, gcnav --earth=wgs84 on the same direct problems
 against GeodSolve and geod +ellps=WGS84 on the WGS84 ellipsoid, its waypoint
-tables against the floor printing them, and gcnav with and without
---sailings on the inverse problems on either earth.
+tables against the floor printing them, gcnav with and without
+--sailings on the inverse problems on either earth, and the same tables with
+and without a passage plan (--speed --depart: a time of day on every line;
+target: at most 10 % slower).
 
 Prints medians of problems/s, table lines/s and MB/s with gcnav's lead over
 each (gcnav's rate divided by the row's), peak resident memory (the floor's
@@ -419,6 +421,7 @@ def main():
     direct_routes_benchmark(tools, file, direct, args.runs,
                             table_lines / by("inverse")["gcnav"].median())
     ellipsoid_benchmark(tools, file, args.runs, args.direct, args.inverse)
+    passage_benchmark(tools, file, args.runs, args.inverse)
 
 
 def direct_routes_benchmark(tools, file, direct, runs, table_lines_per_second):
@@ -528,6 +531,46 @@ def ellipsoid_benchmark(tools, file, runs, direct_count, inverse_count):
         checks.append((cost <= 0.10, f"--sailings costs <= 10 % of a table's time on the "
                                      f"{earth}: {100 * cost:+.1f} %"))
     print("\nTargets of the ellipsoid and the sailings:")
+    for holds, text in checks:
+        print(f"  {'holds' if holds else 'FAILS'}  {text}")
+
+
+
+# --------------------------------------------------------- the passage plan --
+
+PASSAGE_OPTIONS = ["--speed=6.5", "--depart=2027-01-05T08:00Z"]
+
+
+def passage_benchmark(tools, file, runs, inverse_count):
+    """The waypoint tables of the inverse problems with and without
+    --speed --depart, which end every line with its time of arrival (a date
+    and time worked out per line), on either earth: interleaved runs of their
+    own, and the peak memory of each."""
+    subjects = []
+    for earth, options in (("sphere", []), ("ellipsoid", ["--earth=wgs84"])):
+        for plan in ((), tuple(PASSAGE_OPTIONS)):
+            name = "gcnav" + (" --speed --depart" if plan else "")
+            output = file(f"gcnav_{earth}{'_passage' if plan else ''}_table.out")
+            subjects.append(Subject(name, f"{earth} passage",
+                                    [tools.gcnav] + options + list(plan) +
+                                    [file("inverse.txt"), output], output))
+    print(f"\nA passage plan (--speed --depart) on {inverse_count:,} inverse problems "
+          f"with their tables: {runs} interleaved runs of each, medians")
+    for _ in range(runs):
+        for s in subjects:
+            s.run_once(tools)
+    by = lambda kind: {s.name: s for s in subjects if s.workload == kind}
+    checks = []
+    for earth in ("sphere", "ellipsoid"):
+        rows = by(f"{earth} passage")
+        plain, timed = rows["gcnav"], rows["gcnav --speed --depart"]
+        cost = (timed.median() - plain.median()) / plain.median()
+        print(f"  {earth:<9} {plain.median():8.4f} s without, {timed.median():8.4f} s "
+              f"with: {timed.median() / plain.median():.3f}x ({100 * cost:+.1f} %); "
+              f"peak {max(plain.peak_kib):,} KiB and {max(timed.peak_kib):,} KiB")
+        checks.append((cost <= 0.10, f"--speed --depart costs <= 10 % of a table's time "
+                                     f"on the {earth}: {100 * cost:+.1f} %"))
+    print("\nTargets of the passage plan:")
     for holds, text in checks:
         print(f"  {'holds' if holds else 'FAILS'}  {text}")
 

@@ -156,7 +156,7 @@ bool take_option(int code, const char* value, Settings* settings, std::string* e
       return take_speed(value, &settings->passage.speed_knots, error);
     case kDepart:
       settings->passage.dated = true;
-      return take_departure(value, &settings->passage.departure_seconds, error);
+      return take_departure(value, &settings->passage.departure_minutes, error);
     case kVoyage:
       settings->voyage = true;
       return true;

@@ -108,7 +108,7 @@ CivilDate date_of(std::int64_t days) {
 }
 
 TimeReading read_utc_time(const char* text) {
-  TimeReading reading{TimeForm::malformed, 0};
+  TimeReading reading{TimeForm::malformed, 0, {}};
   CivilDate date{};
   int hour = 0;
   int minute = 0;
@@ -125,6 +125,7 @@ TimeReading read_utc_time(const char* text) {
   std::int64_t offset = 0;
   const Zone zone = take_zone(text, &offset);
   if (zone == Zone::malformed) return reading;
+  reading.date = date;
   if (date.year < 1) {
     reading.form = TimeForm::beyond_calendar;
   } else if (date.month < 1 || date.month > kMonthsPerYear || date.day < 1 ||
@@ -167,17 +168,21 @@ void write_day(std::int64_t day, char* text) {
 }  // namespace
 
 void append_minute(TextLine* line, std::int64_t minute, DayPage* page) {
+  constexpr std::size_t kWidth = 16;                      // YYYY-MM-DD HH:MM
+  if (kTextLineCapacity - line->length < kWidth) return;  // no line comes near
   const std::int64_t day = minute / kMinutesPerDay;
   if (day != page->day) {
     write_day(day, page->text);
     page->day = day;
   }
   const auto minute_of_day = static_cast<int>(minute - day * kMinutesPerDay);
-  append_text(line, std::string_view(page->text, sizeof page->text));
-  append_char(line, ' ');
-  append_two(line, minute_of_day / kMinutesPerHour);
-  append_char(line, ':');
-  append_two(line, minute_of_day % kMinutesPerHour);
+  char* const text = line->bytes + line->length;
+  std::memcpy(text, page->text, sizeof page->text);
+  text[10] = ' ';
+  std::memcpy(text + 11, kDigitPairs + 2 * (minute_of_day / kMinutesPerHour), 2);
+  text[13] = ':';
+  std::memcpy(text + 14, kDigitPairs + 2 * (minute_of_day % kMinutesPerHour), 2);
+  line->length += kWidth;
 }
 
 void append_iso_second(TextLine* line, std::int64_t second) {

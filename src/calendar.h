@@ -46,6 +46,7 @@ enum class TimeForm {
 struct TimeReading {
   TimeForm form;
   std::int64_t seconds;  // from 0001-01-01 00:00 UTC
+  CivilDate date;        // as typed, once the form is whole
 };
 
 // Reads YYYY-MM-DDTHH:MM[:SS] followed by Z or an offset (+HH:MM, +HHMM,

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "arguments.h"
@@ -16,6 +17,15 @@ constexpr double kMinutesPerHourOfTime = 60.0;
 constexpr double kHalfMinute = 0.5;
 
 std::string quoted(const char* text) { return "'" + shown_name(text) + "'"; }
+
+// Why a date is not one: "2027-02 has 28 days", or the months there are.
+std::string days_of_month_text(CivilDate date) {
+  if (date.month < 1 || date.month > 12) return "the months run from 01 to 12";
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d has %d days", date.year, date.month,
+                days_in_month(date.year, date.month));
+  return text;
+}
 
 }  // namespace
 
@@ -32,11 +42,12 @@ bool take_speed(const char* text, double* knots, std::string* error) {
   return false;
 }
 
-bool take_departure(const char* text, std::int64_t* seconds, std::string* error) {
+bool take_departure(const char* text, double* minutes, std::string* error) {
   const TimeReading reading = read_utc_time(text);
   switch (reading.form) {
     case TimeForm::utc:
-      *seconds = reading.seconds;
+      *minutes = static_cast<double>(reading.seconds) /
+                 static_cast<double>(kSecondsPerMinuteOfTime);
       return true;
     case TimeForm::malformed:
       *error =
@@ -49,7 +60,8 @@ bool take_departure(const char* text, std::int64_t* seconds, std::string* error)
                ": add Z for UTC or the offset from UTC, as +01:00";
       break;
     case TimeForm::no_such_day:
-      *error = "--depart: " + quoted(text) + " names a day the calendar does not have";
+      *error = "--depart: " + quoted(text) +
+               " is no day of the calendar: " + days_of_month_text(reading.date);
       break;
     case TimeForm::no_such_time:
       *error = "--depart: " + quoted(text) +
@@ -75,9 +87,7 @@ std::int64_t whole_minutes(double minutes) {
 }
 
 std::int64_t minute_reached(const PassagePlan& plan, double minutes) {
-  const double seconds = static_cast<double>(plan.departure_seconds) +
-                         minutes * static_cast<double>(kSecondsPerMinuteOfTime);
-  return whole_minutes(seconds / static_cast<double>(kSecondsPerMinuteOfTime));
+  return whole_minutes(plan.departure_minutes + minutes);
 }
 
 }  // namespace gcnav

@@ -13,15 +13,17 @@
 namespace gcnav {
 
 struct PassagePlan {
-  double speed_knots = 0;              // 0: no speed given, and no times
-  bool dated = false;                  // a departure time given
-  std::int64_t departure_seconds = 0;  // UTC, from 0001-01-01 00:00
+  double speed_knots = 0;  // 0: no speed given, and no times
+  bool dated = false;      // a departure time given
+  // UTC, from 0001-01-01 00:00; a double holds the calendar's 5.3e9
+  // minutes to within a microsecond.
+  double departure_minutes = 0;
 };
 
 // The options' values. On a refusal, `error` holds one line naming the
 // value and how to write it.
 bool take_speed(const char* text, double* knots, std::string* error);
-bool take_departure(const char* text, std::int64_t* seconds, std::string* error);
+bool take_departure(const char* text, double* minutes, std::string* error);
 
 // Minutes to sail `nautical_miles` at the plan's speed.
 double minutes_to_sail(const PassagePlan& plan, double nautical_miles);
