@@ -16,6 +16,7 @@
 #include <iostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "report_lines.h"
 #include "run_gcnav.h"
@@ -134,14 +135,16 @@ void write_batch(const std::filesystem::path& path, int problems, bool long_line
 // Runs gcnav on the batch with the counter loaded: standard input from the
 // batch file, standard output to a report file, as a batch run is used.
 RunResult run_counted(const std::filesystem::path& directory,
-                      const std::filesystem::path& input) {
+                      const std::filesystem::path& input,
+                      const std::vector<std::string>& args = {}) {
   RunResult result;
   const std::filesystem::path output = directory / "report.txt";
   const std::filesystem::path counts = directory / "counts.txt";
   std::filesystem::remove(counts);
 
   const gcnav_test::RunResult run =
-      gcnav_test::run_gcnav({.input_file = input,
+      gcnav_test::run_gcnav({.args = args,
+                             .input_file = input,
                              .environment = {std::string("LD_PRELOAD=") + kCounterLibrary,
                                              "GCNAV_ALLOC_COUNTS=" + counts.string()},
                              .stdout_to = gcnav_test::StdoutTo::file,
@@ -224,6 +227,35 @@ TEST_F(FlatMemory, LargeBatchTakesTheMemoryAndAllocationsOfASmallOne) {
   EXPECT_GT(small.report.vm_hwm_kb, 0u) << "VmHWM not readable";
   EXPECT_LE(large.report.vm_hwm_kb, small.report.vm_hwm_kb + kResidentMarginKb);
   EXPECT_LE(small.report.vm_hwm_kb, large.report.vm_hwm_kb + kResidentMarginKb);
+}
+
+// A voyage of 100,000 legs with a time on every line keeps no leg in hand:
+// its memory and allocations are those of a voyage of 10. (The batch's legs
+// do not join, and each says so on standard error: that costs nothing
+// either.)
+TEST_F(FlatMemory, VoyageOfManyLegsTakesTheMemoryOfAFewLegs) {
+  const std::filesystem::path small_input = directory_ / "small.txt";
+  const std::filesystem::path large_input = directory_ / "large.txt";
+  ASSERT_NO_FATAL_FAILURE(write_batch(small_input, kSmallBatch, false));
+  ASSERT_NO_FATAL_FAILURE(write_batch(large_input, kLargeBatch, true));
+  const std::vector<std::string> voyage = {"--voyage", "--speed=6.5",
+                                           "--depart=2027-01-05T08:00Z"};
+  RunResult small;
+  RunResult large;
+  for (int attempt = 0; attempt < kRunsPerBatch; ++attempt) {
+    for (auto [input, best] : {std::pair{&small_input, &small}, {&large_input, &large}}) {
+      const RunResult run = run_counted(directory_.path(), *input, voyage);
+      ASSERT_EQ(run.exit_status, 0) << run.error_output.substr(0, 2000);
+      ASSERT_TRUE(run.report_read) << "the counter library wrote no counts";
+      if (attempt == 0 || run.report.vm_hwm_kb < best->report.vm_hwm_kb) *best = run;
+    }
+  }
+  EXPECT_EQ(large.problems_echoed, static_cast<std::uint64_t>(kLargeBatch));
+  print_report("small voyage", kSmallBatch, small_input, small);
+  print_report("large voyage", kLargeBatch, large_input, large);
+  EXPECT_EQ(large.report.allocations(), small.report.allocations());
+  EXPECT_EQ(large.report.peak_bytes, small.report.peak_bytes);
+  EXPECT_LE(large.report.vm_hwm_kb, small.report.vm_hwm_kb + kResidentMarginKb);
 }
 
 }  // namespace

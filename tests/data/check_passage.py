@@ -1,0 +1,275 @@
+#!/usr/bin/env python3
+"""Every time a passage plan prints, against Python's datetime.
+
+    python3 check_passage.py GCNAV EARTH SEED
+
+EARTH is sphere or wgs84. Runs GCNAV on seeded voyages (legs joined end to
+end, at planned speeds, from departure times chosen to cross days, months,
+leap days, century years and year ends, over passages of hours to years, and
+one that runs past the end of the calendar), with --voyage --speed --depart
+and with --speed alone, and checks every line that holds a time:
+
+  Time on passage   the leg's (or voyage's) distance over the speed;
+  Departure time    the departure plus the time of the legs before;
+  Arrival time      ... plus the leg's own (the voyage's: all of them);
+  ", ETA ..."       the departure plus the run to the table line over the
+                    speed, the run counted from the voyage's departure;
+  ", after ..."     the same run's time;
+  Voyage of N legs  the sum of the legs' lengths.
+
+The lengths of inverse legs come from GeographicLib's GeodSolve (on the
+sphere whose nautical mile is a minute of arc, or on WGS84), run as a
+separate process; the calendar from datetime; rounding to the nearest
+minute, halves up, is done here with exact fractions. A time that falls
+within 1e-5 minute of a half is taken either way. Prints one line per
+mismatch and a summary; the exit status is 0 only when all agree.
+"""
+import math
+import random
+import re
+import subprocess
+import sys
+from datetime import datetime, timedelta, timezone
+from fractions import Fraction
+
+GCNAV, EARTH, SEED = sys.argv[1], sys.argv[2], int(sys.argv[3])
+SPHERE_RADIUS = 1852 * 60 * 180 / math.pi
+FIRST = datetime(1, 1, 1, tzinfo=timezone.utc)
+LAST_MINUTE = datetime(9999, 12, 31, 23, 59, tzinfo=timezone.utc)
+AMBIGUITY = Fraction(1, 100000)  # of a minute
+
+failures = []
+checked = {"times of day": 0, "times on passage": 0, "voyages": 0, "beyond": 0}
+
+
+def fail(text):
+    failures.append(text)
+
+
+# ---------------------------------------------------------------- voyages --
+
+def dotted(degrees_value):
+    seconds = round(abs(degrees_value) * 3600)
+    sign = "-" if degrees_value < 0 and seconds else ""
+    return f"{sign}{seconds // 3600}.{seconds // 60 % 60:02d}.{seconds % 60:02d}"
+
+
+def wrapped(longitude):
+    return (longitude + 180) % 360 - 180
+
+
+def degrees_of(text):
+    sign = -1 if text.startswith("-") else 1
+    d, m, s = (int(part) for part in text.lstrip("-").split("."))
+    return sign * (d + m / 60 + s / 3600)
+
+
+def geodsolve_lengths(pairs):
+    """Nautical miles between each pair of (lat1, lon1, lat2, lon2)."""
+    model = ["-e", repr(SPHERE_RADIUS), "0"] if EARTH == "sphere" else []
+    text = "".join(f"{a!r} {b!r} {c!r} {d!r}\n" for a, b, c, d in pairs)
+    out = subprocess.run(["GeodSolve", "-i", "-p", "9"] + model, input=text,
+                         capture_output=True, text=True, check=True).stdout
+    return [Fraction(line.split()[2]) / 1852 for line in out.splitlines()]
+
+
+def make_voyage(rng, long_legs):
+    """Places of joined inverse legs, and maybe a direct leg at the end:
+    (input text, list of legs as ("inverse", place, place) or
+    ("direct", nautical miles))."""
+    legs = []
+    here = (dotted(rng.uniform(-60, 60)), dotted(rng.uniform(-180, 180)))
+    for _ in range(rng.randint(1, 4)):
+        if rng.random() < 0.25:  # a short leg: its table is cut in fifths
+            lat = max(-80.0, min(80.0, degrees_of(here[0]) + rng.uniform(-0.3, 0.3)))
+            there = (dotted(lat), dotted(wrapped(degrees_of(here[1]) + rng.uniform(-0.3, 0.3))))
+        else:
+            reach = 60 if long_legs else 15
+            lat = max(-75.0, min(75.0, degrees_of(here[0]) + rng.uniform(-reach, reach)))
+            there = (dotted(lat),
+                     dotted(wrapped(degrees_of(here[1]) + rng.uniform(-2 * reach, 2 * reach))))
+        if there != here:
+            legs.append(("inverse", here, there))
+            here = there
+    text = "".join(f"{a[0]}\n{a[1]}\n\n{b[0]}\n{b[1]}\n\n" for _, a, b in legs)
+    if rng.random() < 0.4:
+        miles = f"{rng.uniform(1, 400):.2f}"
+        text += f"{here[0]}\n{here[1]}\n{dotted(rng.uniform(0, 359))}\n{miles}\n"
+        legs.append(("direct", Fraction(miles)))
+    return text, legs
+
+
+def departures(rng):
+    """Times that cross the calendar's turns, and random ones."""
+    fixed = ["2027-01-31T22:15Z", "2028-02-28T21:00Z", "2100-02-28T18:00Z",
+             "2000-02-28T18:00:45Z", "2027-12-31T20:00Z", "1999-12-31 23:59+01:00",
+             "0001-01-01T00:00Z", "2024-02-29T12:00-05:30", "1900-02-28T23:59:59Z"]
+    for _ in range(6):
+        moment = FIRST + timedelta(seconds=rng.randrange(0, 315_000_000_000))
+        offset = rng.choice(["Z", "+01:00", "-09:30", "+0545", "+12"])
+        if offset == "Z":
+            fixed.append(f"{moment.year:04d}" + moment.strftime("-%m-%dT%H:%M:%SZ"))
+        else:
+            sign = 1 if offset[0] == "+" else -1
+            digits = offset[1:].replace(":", "")
+            shift = timedelta(hours=int(digits[:2]), minutes=int(digits[2:] or 0))
+            local = moment + sign * shift
+            if datetime(1, 1, 2, tzinfo=timezone.utc) < local < LAST_MINUTE - shift:
+                fixed.append(f"{local.year:04d}" + local.strftime("-%m-%dT%H:%M") + offset)
+    return fixed
+
+
+def parse_departure(text):
+    """The departure as datetime reads it (3.11 reads Z; older ones need +00:00)."""
+    text = text.replace(" ", "T").replace("Z", "+00:00")
+    m = re.fullmatch(r"(.*)([+-])(\d\d):?(\d\d)?", text)
+    text = f"{m.group(1)}{m.group(2)}{m.group(3)}:{m.group(4) or '00'}"
+    return datetime.fromisoformat(text).astimezone(timezone.utc)
+
+
+# ------------------------------------------------------------- the oracle --
+
+def nearest_minutes(minutes):
+    """The whole minutes nearest to a Fraction, halves up; a set of both
+    when it lies within AMBIGUITY of a half."""
+    low = math.floor(minutes)
+    rest = minutes - low
+    if abs(rest - Fraction(1, 2)) < AMBIGUITY:
+        return {low, low + 1}
+    return {low + 1 if rest >= Fraction(1, 2) else low}
+
+
+def time_texts(departure, minutes):
+    """The texts a time of day may be written as, `minutes` after the
+    departure."""
+    start = departure.replace(second=0)
+    texts = set()
+    for whole in nearest_minutes(Fraction(departure.second, 60) + minutes):
+        try:
+            moment = start + timedelta(minutes=whole)
+        except OverflowError:
+            moment = None
+        if moment is None or moment > LAST_MINUTE:
+            texts.add("after 9999-12-31 23:59Z")
+        else:
+            texts.add(f"{moment.year:04d}-{moment.month:02d}-{moment.day:02d} "
+                      f"{moment.hour:02d}:{moment.minute:02d}Z")
+    return texts
+
+
+def duration_texts(minutes):
+    texts = set()
+    for whole in nearest_minutes(minutes):
+        if whole >= 3652059 * 1440:
+            texts.add("more than 9999 years")
+        else:
+            days, rest = divmod(whole, 1440)
+            texts.add(f"{days:4d} d {rest // 60:2d} h {rest % 60:2d} min")
+    return texts
+
+
+def expect(kind, got, wanted, where):
+    checked[kind] += 1
+    checked["beyond"] += got.startswith(("after 9999", "more than"))
+    if got not in wanted:
+        fail(f"{where}: {got!r}, expected {' or '.join(sorted(wanted))}")
+
+
+def check_run(label, text, legs, lengths, speed, every, departure):
+    args = [GCNAV, f"--earth={EARTH}", "--voyage", f"--speed={speed}", f"--every={every}"]
+    if departure:
+        args.append(f"--depart={departure}")
+    run = subprocess.run(args, input=text.encode(), capture_output=True)
+    if run.returncode != 0 or run.stderr:
+        fail(f"{label}: exit {run.returncode}, {run.stderr.decode(errors='replace')!r}")
+        return
+    start = parse_departure(departure) if departure else None
+    knots = Fraction(speed)
+    minutes_of = lambda miles: miles / knots * 60
+    leg = -1
+    run_before = Fraction(0)
+    table_line = 0
+    totals = False
+    for number, line in enumerate(run.stdout.decode("latin-1").splitlines(), 1):
+        where = f"{label} line {number}"
+        if line.startswith("Departure from:"):
+            if leg >= 0:
+                run_before += lengths[leg]
+            leg += 1
+            table_line = 0
+        elif line.startswith("Voyage of "):
+            totals = True
+            m = re.fullmatch(r"Voyage of (\d+) legs? +([\d.]+) naut\. miles, .*", line)
+            whole = sum(lengths)
+            checked["voyages"] += 1
+            if not m or int(m.group(1)) != len(legs) or \
+                    abs(Fraction(m.group(2)) - whole) > Fraction(5, 10000) + AMBIGUITY:
+                fail(f"{where}: {line!r}, expected {len(legs)} legs, {float(whole):.6f}")
+        elif line.startswith("Time on passage "):
+            m = re.fullmatch(r"Time on passage (.*) at +([\d.]+) knots", line)
+            miles = sum(lengths) if totals else lengths[leg]
+            expect("times on passage", m.group(1) if m else line,
+                   duration_texts(minutes_of(miles)), where)
+            if not m or m.group(2) != f"{float(speed):.2f}":
+                fail(f"{where}: the speed in {line!r}")
+        elif line.startswith("Departure time   "):
+            expect("times of day", line[17:], time_texts(start, minutes_of(run_before)),
+                   where)
+        elif line.startswith("Arrival time     "):
+            miles = sum(lengths) if totals else run_before + lengths[leg]
+            expect("times of day", line[17:], time_texts(start, minutes_of(miles)), where)
+        elif line.startswith("("):
+            table_line += 1
+            length = lengths[leg]
+            step = Fraction(every) if Fraction(every) <= length else length / 5
+            at = run_before + table_line * step
+            if departure:
+                m = re.search(r", ETA (.*)$", line)
+                expect("times of day", m.group(1) if m else line,
+                       time_texts(start, minutes_of(at)), where)
+            else:
+                m = re.search(r", after (.*)$", line)
+                expect("times on passage", m.group(1) if m else line,
+                       duration_texts(minutes_of(at)), where)
+    if leg + 1 != len(legs) or not totals:
+        fail(f"{label}: {leg + 1} legs reported of {len(legs)}, totals {totals}")
+
+
+def main():
+    rng = random.Random(SEED)
+    starts = departures(rng)
+    runs = []
+    for index, departure in enumerate(starts):
+        long_legs = index % 3 == 0
+        text, legs = make_voyage(rng, long_legs)
+        speed = rng.choice(["0.5", "3", "6", "7.3", "12.25", "25"]) if not long_legs \
+            else rng.choice(["0.5", "0.75", "1"])
+        every = rng.choice(["10", "37.5", "100", "250"])
+        runs.append((f"voyage {index} from {departure}", text, legs, speed, every,
+                     departure))
+        runs.append((f"voyage {index} without a departure", text, legs, speed, every, None))
+    # A passage that runs past the end of the calendar.
+    text, legs = make_voyage(rng, True)
+    runs.append(("past the calendar", text, legs, "0.5", "500", "9999-11-20T00:00Z"))
+    runs.append(("longer than the calendar", text, legs, "0.000001", "500", None))
+
+    pairs = [(degrees_of(a[0]), degrees_of(a[1]), degrees_of(b[0]), degrees_of(b[1]))
+             for _, _, legs, _, _, _ in runs for leg in legs if leg[0] == "inverse"
+             for a, b in [leg[1:]]]
+    found = iter(geodsolve_lengths(pairs))
+    for label, text, legs, speed, every, departure in runs:
+        lengths = [next(found) if leg[0] == "inverse" else leg[1] for leg in legs]
+        check_run(label, text, legs, lengths, speed, every, departure)
+
+    if checked["beyond"] == 0:
+        fail("no time beyond the calendar was met")
+    for line in failures[:40]:
+        print(line)
+    print(f"{EARTH}: {len(runs)} runs, {checked['times of day']} times of day, "
+          f"{checked['times on passage']} times on passage, {checked['voyages']} "
+          f"voyage totals, {checked['beyond']} beyond the calendar; {len(failures)} "
+          f"mismatches")
+    sys.exit(1 if failures else 0)
+
+
+main()

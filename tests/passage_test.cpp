@@ -1,0 +1,344 @@
+// A passage plan: --speed, --depart and --voyage as users run them.
+//
+// Hand-computed passages along the equator, where a degree of longitude is
+// 60 nautical miles on the sphere, so that every time is a whole number of
+// minutes: the lines the options add, and every other byte as the plain run
+// writes it. Every time of seeded voyages on both earths against Python's
+// datetime and GeographicLib's GeodSolve (tests/data/check_passage.py, a
+// separate process). The joints of a voyage, and the usage errors.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run_gcnav.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gcnav_test::run_gcnav;
+using gcnav_test::RunOptions;
+using gcnav_test::RunResult;
+using gcnav_test::TempDir;
+using gcnav_test::write_file;
+
+const fs::path kData = fs::path(GCNAV_SOURCE_DIR) / "tests" / "data";
+
+// Along the equator from 0 to 1 degree east: 60 nautical miles.
+const std::string kEquatorLeg = "0.00.00\n0.00.00\n\n0.00.00\n1.00.00\n\n";
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+// The plain report with the time lines put in after the heading of arrival
+// and a time added to each table line, in order.
+std::string with_times(const std::string& plain,
+                       const std::vector<std::string>& leg_lines,
+                       const std::vector<std::string>& suffixes) {
+  std::string expected;
+  std::size_t table_line = 0;
+  for (const std::string& line : lines_of(plain)) {
+    expected += line;
+    if (line.starts_with("(") && table_line < suffixes.size()) {
+      expected += suffixes[table_line++];
+    }
+    expected += '\n';
+    if (line.starts_with("Heading of arrival")) {
+      for (const std::string& added : leg_lines) expected += added + '\n';
+    }
+  }
+  return expected;
+}
+
+TEST(Passage, TimesAlongTheEquatorAsComputedByHand) {
+  const RunResult plain =
+      run_gcnav(RunOptions{.args = {"--every=20"}, .input = kEquatorLeg});
+  ASSERT_EQ(plain.exit_code(), 0) << plain.err;
+
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> leg_lines;
+    std::vector<std::string> suffixes;  // of the lines at 20 and 40 nm
+  };
+  const Case cases[] = {
+      // 20 nm at 8 knots: 2 h 30 min; 60 nm: 7 h 30 min.
+      {{"--speed=8"},
+       {"Time on passage    0 d  7 h 30 min at   8.00 knots"},
+       {", after    0 d  2 h 30 min", ", after    0 d  5 h  0 min"}},
+      // Over the year's end.
+      {{"--speed=8", "--depart=2027-12-31T20:00Z"},
+       {"Time on passage    0 d  7 h 30 min at   8.00 knots",
+        "Departure time   2027-12-31 20:00Z", "Arrival time     2028-01-01 03:30Z"},
+       {", ETA 2027-12-31 22:30Z", ", ETA 2028-01-01 01:00Z"}},
+      // From a clock 8 h 30 min ahead of UTC, given as the next word.
+      {{"--speed", "8", "--depart", "2028-01-01 05:00+08:30"},
+       {"Time on passage    0 d  7 h 30 min at   8.00 knots",
+        "Departure time   2027-12-31 20:30Z", "Arrival time     2028-01-01 04:00Z"},
+       {", ETA 2027-12-31 23:00Z", ", ETA 2028-01-01 01:30Z"}},
+      // Seconds round to the nearest minute: 12:29:30 + 150 min is 15:00.
+      {{"--depart=2028-02-29T12:29:30-00:00", "--speed=8"},
+       {"Time on passage    0 d  7 h 30 min at   8.00 knots",
+        "Departure time   2028-02-29 12:30Z", "Arrival time     2028-02-29 20:00Z"},
+       {", ETA 2028-02-29 15:00Z", ", ETA 2028-02-29 17:30Z"}},
+      // A slow boat: 60 nm at 0.01 knots is 6000 h, 250 days, from the leap day.
+      {{"--speed=0.01", "--depart=2028-02-29T00:00Z"},
+       {"Time on passage  250 d  0 h  0 min at   0.01 knots",
+        "Departure time   2028-02-29 00:00Z", "Arrival time     2028-11-05 00:00Z"},
+       {", ETA 2028-05-22 08:00Z", ", ETA 2028-08-13 16:00Z"}},
+      // The calendar's end: after it, no date is made up.
+      {{"--speed=0.01", "--depart=9999-10-01T00:00Z"},
+       {"Time on passage  250 d  0 h  0 min at   0.01 knots",
+        "Departure time   9999-10-01 00:00Z", "Arrival time     after 9999-12-31 23:59Z"},
+       {", ETA 9999-12-23 08:00Z", ", ETA after 9999-12-31 23:59Z"}},
+      // A time on passage longer than the calendar.
+      {{"--speed=0.0000001"},
+       {"Time on passage more than 9999 years at   0.00 knots"},
+       {", after more than 9999 years", ", after more than 9999 years"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back("--every=20");
+    const RunResult run = run_gcnav(RunOptions{.args = args, .input = kEquatorLeg});
+    EXPECT_EQ(run.exit_code(), 0) << c.args[0];
+    EXPECT_EQ(run.err, "") << c.args[0];
+    EXPECT_EQ(run.out, with_times(plain.out, c.leg_lines, c.suffixes)) << c.args[0];
+  }
+}
+
+// A direct problem: the time after its arrival lines.
+TEST(Passage, DirectProblemTimeFollowsItsArrival) {
+  const std::string problem = "0.00.00\n0.00.00\n90.00.00\n-30\n";
+  const RunResult plain = run_gcnav(RunOptions{.input = problem});
+  const RunResult run = run_gcnav(
+      RunOptions{.args = {"--speed=12", "--depart=2027-03-31T23:00Z"}, .input = problem});
+  EXPECT_EQ(run.exit_code(), 0) << run.err;
+  // Sailed backwards, 30 nm are still 2 h 30 min.
+  EXPECT_EQ(run.out, plain.out +
+                         "Time on passage    0 d  2 h 30 min at  12.00 knots\n"
+                         "Departure time   2027-03-31 23:00Z\n"
+                         "Arrival time     2027-04-01 01:30Z\n");
+}
+
+// Three legs, inverse and direct, joined end to end: the times run on from
+// leg to leg, and the totals follow the last.
+TEST(Passage, VoyageRunsOnAcrossItsLegs) {
+  const std::string voyage = kEquatorLeg +                                // 60 nm
+                             "0.00.00\n1.00.00\n90.00.00\n30\n" +         // 30 nm east
+                             "0.00.00\n1.30.00\n\n0.00.00\n2.00.00\n\n";  // 30 nm
+  const RunResult plain = run_gcnav(RunOptions{.args = {"--every=20"}, .input = voyage});
+  const RunResult run = run_gcnav(RunOptions{
+      .args = {"--voyage", "--speed=8", "--every=20", "--depart=2028-02-28T12:00Z"},
+      .input = voyage});
+  EXPECT_EQ(run.exit_code(), 0);
+  EXPECT_EQ(run.err, "");
+
+  std::string expected;
+  int table_line = 0;
+  const char* const suffixes[] = {", ETA 2028-02-28 14:30Z", ", ETA 2028-02-28 17:00Z",
+                                  ", ETA 2028-02-29 01:45Z"};
+  for (const std::string& line : lines_of(plain.out)) {
+    expected += line;
+    if (line.starts_with("(")) expected += suffixes[table_line++];
+    expected += '\n';
+    if (line.starts_with("Heading of arrival") && table_line == 0) {
+      expected +=
+          "Time on passage    0 d  7 h 30 min at   8.00 knots\n"
+          "Departure time   2028-02-28 12:00Z\nArrival time     2028-02-28 19:30Z\n";
+    } else if (line.starts_with("Arrival at longitude")) {
+      expected +=
+          "Time on passage    0 d  3 h 45 min at   8.00 knots\n"
+          "Departure time   2028-02-28 19:30Z\nArrival time     2028-02-28 23:15Z\n";
+    } else if (line.starts_with("Heading of arrival")) {
+      expected +=
+          "Time on passage    0 d  3 h 45 min at   8.00 knots\n"
+          "Departure time   2028-02-28 23:15Z\nArrival time     2028-02-29 03:00Z\n";
+    }
+  }
+  expected +=
+      "Voyage of 3 legs   120.000 naut. miles,   222.240 km,   138.123 miles\n"
+      "Time on passage    0 d 15 h  0 min at   8.00 knots\n"
+      "Arrival time     2028-02-29 03:00Z\n";
+  EXPECT_EQ(run.out, expected);
+
+  // Without a speed, the totals alone; one leg is a voyage of 1 leg.
+  const RunResult distance_only =
+      run_gcnav(RunOptions{.args = {"--voyage"}, .input = kEquatorLeg});
+  const RunResult one_leg = run_gcnav(RunOptions{.input = kEquatorLeg});
+  EXPECT_EQ(distance_only.out,
+            one_leg.out +
+                "Voyage of 1 leg    60.000 naut. miles,   111.120 km,    69.062 miles\n");
+}
+
+// A leg that departs away from where the one before arrived is said at its
+// first line, naming both legs and the gap; under --strict it is an error and
+// the leg is left out, and the voyage goes on from the last leg it holds.
+TEST(Passage, LegsThatDoNotJoin) {
+  const std::string second = "0.00.00\n1.00.36\n\n0.00.00\n2.00.00\n\n";  // 0.6 nm off
+  const std::string third = "0.00.00\n1.00.00\n\n0.00.00\n3.00.00\n\n";   // joins leg 1
+  const std::string input = kEquatorLeg + second + third;
+
+  const RunResult warned = run_gcnav(RunOptions{.args = {"--voyage"}, .input = input});
+  EXPECT_EQ(warned.exit_code(), 0);
+  EXPECT_EQ(
+      warned.err,
+      "gcnav: standard input:7: warning: leg 2 departs 0.600 naut. miles from where "
+      "leg 1 arrived; the leg is sailed from its own departure and the gap is left "
+      "out of the voyage\n"
+      "gcnav: standard input:13: warning: leg 3 departs 60.000 naut. miles from "
+      "where leg 2 arrived; the leg is sailed from its own departure and the gap is "
+      "left out of the voyage\n");
+  const RunResult all = run_gcnav(RunOptions{.input = input});
+  EXPECT_EQ(warned.out,
+            all.out +
+                "Voyage of 3 legs   239.400 naut. miles,   443.369 km,   275.556 "
+                "miles\n");
+
+  const RunResult strict =
+      run_gcnav(RunOptions{.args = {"--voyage", "--strict"}, .input = input});
+  EXPECT_EQ(strict.exit_code(), 1);
+  EXPECT_EQ(strict.err,
+            "gcnav: standard input:7: error: leg 2 departs 0.600 naut. miles from where "
+            "leg 1 arrived; the legs of a voyage must join (within 0.01 naut. miles)\n");
+  const RunResult kept = run_gcnav(RunOptions{.input = kEquatorLeg + third});
+  EXPECT_EQ(strict.out,
+            kept.out +
+                "Voyage of 2 legs   180.000 naut. miles,   333.360 km,   207.185 "
+                "miles\n");
+
+  // A second of arc of longitude on the equator is 0.0167 nm: more than the
+  // 0.01 nm a joint may be off.
+  const RunResult second_off = run_gcnav(
+      RunOptions{.args = {"--voyage"},
+                 .input = kEquatorLeg + "0.00.00\n1.00.01\n\n0.00.00\n2.00.00\n\n"});
+  EXPECT_NE(second_off.err.find("leg 2 departs 0.017 naut. miles from where leg 1"),
+            std::string::npos)
+      << second_off.err;
+}
+
+// A voyage cut short has no totals: the run failed.
+TEST(Passage, VoyageCutShortHasNoTotals) {
+  const RunResult run = run_gcnav(
+      RunOptions{.args = {"--voyage", "--speed=6"}, .input = kEquatorLeg + "0.00.00\n"});
+  EXPECT_EQ(run.exit_code(), 1);
+  EXPECT_EQ(run.out.find("Voyage of"), std::string::npos) << run.out;
+}
+
+struct UsageError {
+  std::vector<std::string> args;
+  std::string message;  // between "gcnav: " and "; see 'gcnav --help'"
+};
+
+TEST(Passage, UsageErrorsNameTheValueAndWriteNothing) {
+  const std::string speed =
+      "--speed takes the speed in knots, a number above 0 and up to 1000000, not ";
+  const std::string depart =
+      "--depart takes a date and time with its zone, as 2027-01-05T08:00Z or "
+      "'2027-01-05 08:00+01:00', not ";
+  const UsageError cases[] = {
+      {{"--speed=0"}, speed + "'0'"},
+      {{"--speed=-6"}, speed + "'-6'"},
+      {{"--speed=inf"}, speed + "'inf'"},
+      {{"--speed=nan"}, speed + "'nan'"},
+      {{"--speed=1e-400"}, speed + "'1e-400'"},
+      {{"--speed=2e6"}, speed + "'2e6'"},
+      {{"--speed=10kn"}, speed + "'10kn'"},
+      {{"--speed= 10"}, speed + "' 10'"},
+      {{"--speed=6,5"}, speed + "'6,5'"},
+      {{"--speed="}, speed + "''"},
+      {{"--depart=2027-01-05T08:00Z"},
+       "--depart needs --speed: the times follow from the speed"},
+      {{"--speed=6", "--depart=25:00"}, depart + "'25:00'"},
+      {{"--speed=6", "--depart=2027-1-5T08:00Z"}, depart + "'2027-1-5T08:00Z'"},
+      {{"--speed=6", "--depart=2027-01-05T08:00Zulu"}, depart + "'2027-01-05T08:00Zulu'"},
+      {{"--speed=6", "--depart=2027-01-05T08:00+1"}, depart + "'2027-01-05T08:00+1'"},
+      {{"--speed=6", "--depart=2027-01-05T08:00:00.5Z"},
+       depart + "'2027-01-05T08:00:00.5Z'"},
+      {{"--speed=6", "--depart=2027-01-05T08:00"},
+       "--depart needs the zone of '2027-01-05T08:00': add Z for UTC or the offset from "
+       "UTC, as +01:00"},
+      {{"--speed=6", "--depart=2027-02-30T00:00Z"},
+       "--depart: '2027-02-30T00:00Z' is no day of the calendar: 2027-02 has 28 days"},
+      {{"--speed=6", "--depart=2100-02-29T00:00Z"},
+       "--depart: '2100-02-29T00:00Z' is no day of the calendar: 2100-02 has 28 days"},
+      {{"--speed=6", "--depart=2027-13-01T00:00Z"},
+       "--depart: '2027-13-01T00:00Z' is no day of the calendar: the months run from 01 "
+       "to 12"},
+      {{"--speed=6", "--depart=2027-01-05T25:00Z"},
+       "--depart: '2027-01-05T25:00Z' is no time of day (hours 00-23, minutes and "
+       "seconds "
+       "00-59, offsets within 23:59)"},
+      {{"--speed=6", "--depart=2016-12-31T23:59:60Z"},
+       "--depart: '2016-12-31T23:59:60Z' is no time of day (hours 00-23, minutes and "
+       "seconds 00-59, offsets within 23:59)"},
+      {{"--speed=6", "--depart=2027-01-05T08:00+24:00"},
+       "--depart: '2027-01-05T08:00+24:00' is no time of day (hours 00-23, minutes and "
+       "seconds 00-59, offsets within 23:59)"},
+      {{"--speed=6", "--depart=0000-12-31T00:00Z"},
+       "--depart: '0000-12-31T00:00Z' falls outside the years 0001 to 9999 in UTC"},
+      {{"--speed=6", "--depart=0001-01-01T00:30+01:00"},
+       "--depart: '0001-01-01T00:30+01:00' falls outside the years 0001 to 9999 in UTC"},
+      {{"--speed=6", "--depart=9999-12-31T23:30-01:00"},
+       "--depart: '9999-12-31T23:30-01:00' falls outside the years 0001 to 9999 in UTC"},
+      {{"--voyage=yes"}, "option '--voyage' takes no value"},
+  };
+  for (const UsageError& c : cases) {
+    TempDir directory;
+    write_file(directory / "voyage.txt", kEquatorLeg);
+    std::vector<std::string> args = c.args;
+    args.push_back("voyage.txt");
+    args.push_back("report.txt");
+    const RunResult run = run_gcnav(RunOptions{
+        .args = args, .input = kEquatorLeg, .directory = directory.path().string()});
+    const std::string shown = c.args.back();
+    EXPECT_EQ(run.exit_code(), 2) << shown;
+    EXPECT_EQ(run.out, "") << shown;
+    EXPECT_EQ(run.err, "gcnav: " + c.message + "; see 'gcnav --help'\n") << shown;
+    EXPECT_FALSE(fs::exists(directory / "report.txt")) << shown;
+  }
+  // The edges of the calendar, in UTC, are times.
+  for (const char* time :
+       {"0001-01-01T00:00Z", "9999-12-31T23:59:59Z", "0001-01-01T01:00+01:00",
+        "2027-01-05T08:00+0100", "2027-01-05t08:00z"}) {
+    const RunResult run = run_gcnav(RunOptions{
+        .args = {"--speed=6", std::string("--depart=") + time}, .input = kEquatorLeg});
+    EXPECT_EQ(run.exit_code(), std::string_view(time).ends_with("z") ? 2 : 0) << time;
+  }
+}
+
+// Every time of seeded voyages on both earths, against Python's datetime and
+// GeodSolve's lengths of the legs.
+TEST(Passage, EveryTimeAgreesWithPythonsDatetime) {
+  if (std::system("GeodSolve --version > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "GeodSolve is not installed";
+  }
+  for (const char* earth : {"sphere", "wgs84"}) {
+    for (const char* seed : {"1", "2"}) {
+      const std::string command = "python3 '" + (kData / "check_passage.py").string() +
+                                  "' '" + GCNAV_BINARY + "' " + earth + " " + seed +
+                                  " 2>&1";
+      std::FILE* pipe = popen(command.c_str(), "r");
+      ASSERT_NE(pipe, nullptr);
+      std::string out;
+      char buffer[4096];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        out.append(buffer, n);
+      }
+      const int status = pclose(pipe);
+      EXPECT_EQ(status, 0) << out;
+      EXPECT_NE(out.find("; 0 mismatches"), std::string::npos) << out;
+      std::printf("%s", out.c_str());
+    }
+  }
+}
+
+}  // namespace
