@@ -78,6 +78,7 @@ struct OptionReport {
 const OptionReport kOptionReports[] = {
     {"sailings", {"--sailings"}},
     {"wgs84", {"--earth=wgs84", "--sailings"}},
+    {"passage", {"--voyage", "--speed=6", "--depart=2027-11-14T09:00Z", "--every=100"}},
 };
 
 // Every report in examples/: of the plain runs and of the runs with options.
@@ -397,7 +398,16 @@ TEST_F(DocsTest, DocumentedReportLinesComeFromTheExamples) {
         gcnav_test::kArrivalLongitudeLabel}) {
     starts.push_back(words_of(label) + " ");
   }
+  // The passage plan's lines hold digits but no degree sign.
+  const std::string passage_starts[] = {"Time on passage ", "Departure time ",
+                                        "Arrival time ", "Voyage of "};
   const auto is_report_line = [&](const std::string& words) {
+    for (const std::string& start : passage_starts) {
+      if (words.rfind(start, 0) == 0 &&
+          std::isdigit(static_cast<unsigned char>(words[start.size()]))) {
+        return true;
+      }
+    }
     const bool numbers = words.find("\u00B0") != std::string::npos ||
                          (words.rfind(gcnav_test::kDistanceLabel, 0) == 0 &&
                           words.size() > gcnav_test::kDistanceLabel.size() &&
