@@ -358,13 +358,36 @@ TEST_F(RouteFiles, GpxValidatesAndReadsBackThroughGpsbabel) {
     const CsvPoint& p = csv[next++];
     EXPECT_NEAR(std::stod(w.at(0)), p.latitude, kRoundOff);
     EXPECT_NEAR(std::stod(w.at(1)), p.longitude, kRoundOff);
-    char name[16];
-    std::snprintf(name, sizeof name, "WP%03d", p.point);
+    // Named by route and point, so that no two points of the file share a
+    // name.
+    char name[32];
+    std::snprintf(name, sizeof name, "%d-%03d", p.route, p.point);
     EXPECT_EQ(w.at(2), name);
     EXPECT_LE(w.at(2).size(), 10u);
   }
   EXPECT_EQ(next, csv.size());
   EXPECT_EQ(routes, static_cast<int>(voyages().size()));
+}
+
+// Garmin's GDB files the points of all routes by name: a name used twice
+// (every route once began at WP001) made gpsbabel's reading of it fail with
+// "Route point mismatch". Every point of every route comes back.
+TEST_F(RouteFiles, GpxSurvivesARoundTripThroughGarminGdb) {
+  const Command direct = read_routes("gpx", dir / "v.gpx");
+  const Command garmin = read_routes("gdb", dir / "v.gpx");
+  ASSERT_EQ(direct.status, 0);
+  ASSERT_EQ(garmin.status, 0);
+  const auto expected = words_by_line(direct.out);
+  const auto got = words_by_line(garmin.out);
+  EXPECT_EQ(expected.size(), csv_points(dir / "v.csv").size() + voyages().size());
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    ASSERT_EQ(got[i].size(), expected[i].size()) << "line " << i + 1;
+    if (expected[i].at(0) == "route") continue;  // GDB keeps route names its own way
+    EXPECT_NEAR(std::stod(got[i][0]), std::stod(expected[i][0]), 1e-7) << "line " << i + 1;
+    EXPECT_NEAR(std::stod(got[i][1]), std::stod(expected[i][1]), 1e-7) << "line " << i + 1;
+    EXPECT_EQ(got[i][2], expected[i][2]);
+  }
 }
 
 TEST_F(RouteFiles, GpxNamesTheEndsAndDescribesEachPointAsTheTableDoes) {
