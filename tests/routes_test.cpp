@@ -877,3 +877,30 @@ TEST(RouteFilesAtThe180thMeridian, GeoJsonIsValidOnBothEarths) {
     }
   }
 }
+
+// GeoJSON is written in lines of text that are handed on when nearly full;
+// a cut adds three positions at once, and once overflowed a line that was
+// nearly full, losing bytes ("80.8333,[-180..."). Crossings south of the
+// equator (long positions), starting every 3' further east, fall at every
+// place in a line.
+TEST(RouteFilesAtThe180thMeridian, CutsAnywhereInALineOfTextStayWhole) {
+  TempDir dir;
+  std::string input;
+  for (int minutes = 0; minutes < 120; minutes += 3) {
+    char longitude[16];
+    std::snprintf(longitude, sizeof longitude, "%d.%02d", 178 + minutes / 60,
+                  minutes % 60);
+    input += inverse("-10", longitude, "-10", "-179.00");
+  }
+  write_file(dir / "in.txt", input);
+  const RunResult run =
+      run_gcnav(RunOptions{{"--geojson=" + (dir / "r.json").string(),
+                            (dir / "in.txt").string(), (dir / "out.txt").string()}});
+  ASSERT_EQ(run.exit_code(), 0) << run.err;
+  const auto features = geojson_features(dir / "r.json");
+  ASSERT_EQ(features.size(), 40u);
+  for (const Feature& f : features) EXPECT_EQ(f.parts.size(), 2u);
+  for (const std::string& verdict : shape_verdicts(dir / "r.json")) {
+    EXPECT_EQ(verdict, "valid");
+  }
+}
