@@ -819,7 +819,8 @@ void write_feature_head(const Routes& routes, RouteFile* stream) {
   append_count(&line, routes.number);
   append_text(&line, ",\"name\":\"");
   append_route_name(&line, ends, "\\\"");
-  // The rest of the head, whose numbers may be long, on a line of its own.
+  // Handed on here, so that the rest of the head, whose numbers may be long,
+  // has a whole line of text to itself.
   write_and_clear(&line, stream);
   append_text(&line, "\",\"distance_nm\":");
   append_miles(&line, nautical_miles_of_arc(ends.distance_arc));
