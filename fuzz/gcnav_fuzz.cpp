@@ -175,7 +175,11 @@ void remove_route_directory(const RouteDirectory& directory) {
   for (const std::string* file : {&directory.gpx, &directory.geojson, &directory.csv}) {
     unlink(file->c_str());
   }
-  if (rmdir(directory.path.c_str()) != 0) std::abort();  // a file was left behind
+  if (rmdir(directory.path.c_str()) != 0) {
+    std::fprintf(stderr, "gcnav_fuzz: a file left behind in %s\n",
+                 directory.path.c_str());
+    std::abort();
+  }
 }
 
 [[noreturn]] void route_breach(const char* file, const char* what) {
@@ -388,10 +392,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   static SignalDispositions libfuzzer_signals;
-  save_signals(&libfuzzer_signals);
   gcnav::Routes* routes = nullptr;
-  if (!gcnav::open_routes(settings, &routes)) std::abort();
-  restore_signals(libfuzzer_signals);
+  if (routes_wanted) {
+    save_signals(&libfuzzer_signals);
+    if (!gcnav::open_routes(settings, &routes)) std::abort();
+    restore_signals(libfuzzer_signals);
+  }
 
   std::FILE* in = open_input(data + options, size - options);
   std::FILE* out = fopencookie(&check, "w", {nullptr, check_written, nullptr, nullptr});
@@ -404,10 +410,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   reader.messages = messages;
   const gcnav::ReadStatus end = gcnav::solve_problems_by(&reader, settings, routes);
   const bool ended_well = end == gcnav::ReadStatus::run_ends;
-  const bool kept = gcnav::close_routes(routes, ended_well);
-  restore_signals(libfuzzer_signals);
-  if (kept) check_routes(settings);
-  if (routes_wanted) remove_route_directory(directory);
+  if (routes_wanted) {
+    const bool kept = gcnav::close_routes(routes, ended_well);
+    restore_signals(libfuzzer_signals);
+    if (kept) check_routes(settings);
+    // Removing the directory fails if a temporary file was left in it.
+    remove_route_directory(directory);
+  }
   std::fclose(in);
   std::fclose(out);
   std::fclose(messages);
