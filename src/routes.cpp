@@ -258,6 +258,47 @@ int antimeridian_crossing(const PlanePoint& from, const PlanePoint& to) {
   return 0;
 }
 
+// A line's points as drawn in the plane. The files write a point exactly on
+// the 180th meridian at -180, but in the plane it lies on both edges; it is
+// drawn at the edge where the line runs (180 once the line has been east of
+// the meridian, -180 west), so that a track that starts, ends or turns on
+// the meridian has no part of one place and no cut of its own. A line that
+// leaves the meridian for the other side is cut at the point on it.
+class PlaneDrawing {
+ public:
+  // `side`: where the points on the meridian are drawn before the line has
+  // left it, +1 (180) or -1 (-180); 0 when not known yet (they are drawn at
+  // -180, and the step off the meridian crosses nothing).
+  explicit PlaneDrawing(int side) : side_(side) {}
+
+  // Moves a point on the meridian to its edge; returns the crossing of the
+  // step from the point drawn before (see antimeridian_crossing).
+  int draw(PlanePoint* point) {
+    int crossing = 0;
+    if (point->longitude == -kHalfTurnOfCoordinate) {
+      if (side_ > 0) point->longitude = kHalfTurnOfCoordinate;
+    } else {
+      if (started_ && side_ != 0) crossing = antimeridian_crossing(last_, *point);
+      side_ = point->longitude < 0 ? -1 : 1;
+    }
+    last_ = *point;
+    started_ = true;
+    return crossing;
+  }
+
+  // The side of the last point off the meridian, 0 before the first.
+  int side() const { return side_; }
+
+ private:
+  int side_;
+  PlanePoint last_{};
+  bool started_ = false;
+};
+
+bool on_the_meridian(const PlanePoint& point) {
+  return std::llabs(point.longitude) == kHalfTurnOfCoordinate;
+}
+
 long double radians_of_scaled(std::int64_t scaled) {
   return degrees_to_radians(static_cast<double>(scaled) / kCoordinateUnit);
 }
@@ -555,8 +596,9 @@ struct Routes {
   std::size_t held_count = 0;
   std::FILE* spill = nullptr;
   std::size_t spilled = 0;
-  PlanePoint last{};
-  bool crosses = false;  // some step crosses the 180th meridian
+  PlaneDrawing drawing{0};
+  int first_side = 0;    // of the first point off the 180th meridian
+  bool crosses = false;  // some step crosses it
   bool first_feature = true;
 };
 
@@ -601,9 +643,13 @@ constexpr std::string_view kGpxHeader =
     " xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1"
     " http://www.topografix.com/GPX/1/1/gpx.xsd\">\n";
 constexpr std::string_view kGpxFooter = "</gpx>\n";
-// A GPS unit keeps waypoint names of 10 characters at least: "WP" and up to
-// 8 digits.
-constexpr int kWaypointNameDigits = 3;
+// Waypoint names are unique in the file, for a unit or program that files
+// the points of all routes by name (Garmin's GDB, for one): the route's
+// number and the point's, "2-015", the point's at least 3 digits. A GPS unit
+// keeps names of 10 characters at least, room for the two numbers up to 9
+// digits together (99,999 routes of up to 9,999 points); a run beyond that
+// gets longer names, still unique, never cut short.
+constexpr int kWaypointPointDigits = 3;
 
 void begin_gpx_route(const Routes& routes, RouteFile* stream) {
   TextLine line;
@@ -615,13 +661,14 @@ void begin_gpx_route(const Routes& routes, RouteFile* stream) {
   write_line(line, stream);
 }
 
-void append_waypoint_name(TextLine* line, std::int64_t number) {
-  append_text(line, "WP");
+void append_waypoint_name(TextLine* line, std::int64_t route, std::int64_t point) {
+  append_count(line, route);
+  append_char(line, '-');
   std::int64_t shown = 10;
-  for (int digits = 1; digits < kWaypointNameDigits; ++digits, shown *= 10) {
-    if (number < shown) append_char(line, '0');
+  for (int digits = 1; digits < kWaypointPointDigits; ++digits, shown *= 10) {
+    if (point < shown) append_char(line, '0');
   }
-  append_count(line, number);
+  append_count(line, point);
 }
 
 // The heading in the table's notation: 282°33'12" (WNW).
@@ -637,15 +684,15 @@ void append_heading_name(TextLine* line, const RoutePoint& point) {
   append_char(line, ')');
 }
 
-void write_gpx_point(const RoutePoint& point, const PointText& text, std::int64_t number,
-                     RouteFile* stream) {
+void write_gpx_point(const RoutePoint& point, const PointText& text, std::int64_t route,
+                     std::int64_t number, RouteFile* stream) {
   TextLine line;
   append_text(&line, "  <rtept lat=\"");
   append_text(&line, text.latitude());
   append_text(&line, "\" lon=\"");
   append_text(&line, text.longitude());
   append_text(&line, "\"><name>");
-  append_waypoint_name(&line, number);
+  append_waypoint_name(&line, route, number);
   append_text(&line, "</name><desc>");
   append_text(&line, text.miles());
   append_text(&line, " nm run, heading ");
@@ -685,11 +732,9 @@ constexpr std::string_view kGeojsonFooter = "\n]}\n";
 
 void hold_point(Routes* routes, const RoutePoint& point) {
   const PlanePoint plane{point.longitude, point.latitude};
-  if (routes->held_count + routes->spilled > 0 &&
-      antimeridian_crossing(routes->last, plane) != 0) {
-    routes->crosses = true;
-  }
-  routes->last = plane;
+  PlanePoint drawn = plane;
+  if (routes->drawing.draw(&drawn) != 0) routes->crosses = true;
+  if (routes->first_side == 0) routes->first_side = routes->drawing.side();
   if (routes->held_count < kHeldPoints) {
     routes->held[routes->held_count++] = plane;
     return;
@@ -714,14 +759,16 @@ void append_position(TextLine* line, const PlanePoint& point) {
 // Writes the positions of a line, cutting it where a step crosses the 180th
 // meridian: the part before ends on the meridian at one side of the plane
 // (180 or -180) and the next begins on it at the other, at the latitude
-// where the track crosses.
+// where the track crosses, or at the point on the meridian the track
+// crosses at.
 class GeometryWriter {
  public:
-  explicit GeometryWriter(RouteFile* stream) : stream_(stream) {}
+  // `side`: that of the line's first point off the meridian.
+  GeometryWriter(RouteFile* stream, int side) : stream_(stream), drawing_(side) {}
 
-  void add(const PlanePoint& point) {
+  void add(PlanePoint point) {
+    const int crossing = drawing_.draw(&point);
     if (started_) {
-      const int crossing = antimeridian_crossing(last_, point);
       if (crossing != 0) cut(point, crossing);
       append_char(&line_, ',');
     }
@@ -734,8 +781,16 @@ class GeometryWriter {
   void finish() { write_and_clear(&line_, stream_); }
 
  private:
+  // A cut adds up to three positions at once: the line is handed on first,
+  // so that they all fit.
   void cut(const PlanePoint& point, int crossing) {
+    write_and_clear(&line_, stream_);
     const std::int64_t meridian = crossing * kHalfTurnOfCoordinate;
+    if (on_the_meridian(last_)) {
+      append_text(&line_, "],[");
+      append_position(&line_, PlanePoint{-meridian, last_.latitude});
+      return;
+    }
     const PlanePoint unrolled{point.longitude + crossing * kTurnOfCoordinate,
                               point.latitude};
     const std::int64_t latitude = latitude_at_meridian(last_, unrolled, meridian);
@@ -747,6 +802,7 @@ class GeometryWriter {
 
   RouteFile* stream_;
   TextLine line_;
+  PlaneDrawing drawing_;
   PlanePoint last_{};
   bool started_ = false;
 };
@@ -763,6 +819,9 @@ void write_feature_head(const Routes& routes, RouteFile* stream) {
   append_count(&line, routes.number);
   append_text(&line, ",\"name\":\"");
   append_route_name(&line, ends, "\\\"");
+  // Handed on here, so that the rest of the head, whose numbers may be long,
+  // has a whole line of text to itself.
+  write_and_clear(&line, stream);
   append_text(&line, "\",\"distance_nm\":");
   append_miles(&line, nautical_miles_of_arc(ends.distance_arc));
   append_text(&line, ",\"departure_heading\":");
@@ -803,7 +862,7 @@ void write_spilled_points(Routes* routes, GeometryWriter* writer) {
 
 void write_feature(Routes* routes, RouteFile* stream) {
   write_feature_head(*routes, stream);
-  GeometryWriter writer(stream);
+  GeometryWriter writer(stream, routes->first_side);
   for (std::size_t i = 0; i < routes->held_count; ++i) writer.add(routes->held[i]);
   write_spilled_points(routes, &writer);
   writer.finish();
@@ -818,7 +877,7 @@ void add_point(Routes* routes, const RoutePoint& point) {
   if (routes->gpx.stream != nullptr || routes->csv.stream != nullptr) {
     const PointText text(point);
     if (routes->gpx.stream != nullptr) {
-      write_gpx_point(point, text, routes->points, &routes->gpx);
+      write_gpx_point(point, text, routes->number, routes->points, &routes->gpx);
     }
     if (routes->csv.stream != nullptr) {
       write_csv_point(point, text, routes->number, routes->points, &routes->csv);
@@ -901,6 +960,8 @@ void begin_route(Routes* routes, const RouteEnds& ends) {
   routes->ends = ends;
   routes->held_count = 0;
   routes->spilled = 0;
+  routes->drawing = PlaneDrawing(0);
+  routes->first_side = 0;
   routes->crosses = false;
   if (routes->gpx.stream != nullptr) begin_gpx_route(*routes, &routes->gpx);
   add_point(routes, route_point(ends.departure_colatitude, ends.departure_longitude,
