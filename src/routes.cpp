@@ -299,7 +299,7 @@ constexpr std::size_t kRouteBufferBytes = 1 << 16;
 struct RouteFile : OutputFile {
   std::array<char, kRouteBufferBytes> buffer;
   std::size_t buffered = 0;
-  int error = 0;  // a failure of the file's own (errno), beyond the stream's
+  int error = 0;  // a failure of the file's own (errno), said when it happened
 };
 
 void report_file_error(const char* what, const RouteFile& file, int error) {
@@ -342,10 +342,10 @@ void write_line(const TextLine& line, RouteFile* file) {
 bool finish_file(RouteFile* file) {
   if (file->stream == nullptr) return true;
   flush_buffer(file);
+  // A failure of the file's own was said when it happened.
   const int stream_error = finish_output_file(file);
-  const int error = file->error != 0 ? file->error : stream_error;
-  if (error != 0) report_file_error("cannot write", *file, error);
-  return error == 0;
+  if (stream_error != 0) report_file_error("cannot write", *file, stream_error);
+  return stream_error == 0 && file->error == 0;
 }
 
 void discard_file(RouteFile* file) {
@@ -640,13 +640,13 @@ void write_spilled_points(Routes* routes, GeometryWriter* writer) {
         std::fread(routes->held.data(), sizeof(PlanePoint), wanted, routes->spill);
     for (std::size_t i = 0; i < got; ++i) writer->add(routes->held[i]);
     if (got != wanted) {
-      routes->geojson.error = EIO;
+      spill_failed(routes, std::ferror(routes->spill) != 0 && errno != 0 ? errno : EIO);
       break;
     }
     left -= got;
   }
   std::fseek(routes->spill, 0, SEEK_SET);
-  if (ftruncate(fileno(routes->spill), 0) != 0) routes->geojson.error = errno;
+  if (ftruncate(fileno(routes->spill), 0) != 0) spill_failed(routes, errno);
 }
 
 void write_feature(Routes* routes, RouteFile* stream) {
