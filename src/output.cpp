@@ -63,14 +63,16 @@ void remove_temporaries_on_signals() {
   if (handlers_installed) return;
   handlers_installed = true;
   const sigset_t all = ending_signals();
-  for_each_ending_signal([&all](int signal_number) {
-    struct sigaction action {};
-    if (sigaction(signal_number, nullptr, &action) != 0) return;
-    if (action.sa_handler == SIG_IGN) return;
-    action.sa_handler = remove_temporaries_and_die;
-    action.sa_mask = all;  // one cleanup at a time
-    action.sa_flags = 0;
-    sigaction(signal_number, &action, nullptr);
+  struct sigaction action {};
+  action.sa_handler = remove_temporaries_and_die;
+  action.sa_mask = all;  // one cleanup at a time
+  // One call per signal: the handler is set, and taken back at once where
+  // the signal was ignored (no signal can come between in that case).
+  for_each_ending_signal([&action](int signal_number) {
+    struct sigaction old {};
+    if (sigaction(signal_number, &action, &old) == 0 && old.sa_handler == SIG_IGN) {
+      sigaction(signal_number, &old, nullptr);
+    }
   });
 }
 

@@ -24,7 +24,10 @@
 //   it only when the run ends as its caller decides. The replacement keeps
 //   the old file's owner and group where the run may set them, and its
 //   permission bits less setuid and setgid; a new file gets 0666 less the
-//   umask.
+//   umask. Other hard links of a replaced file keep its old bytes. When no
+//   temporary file can be made beside the report (its directory is not
+//   writable), the report goes to standard output, as for an OUTPUT that
+//   cannot be created.
 // - While a temporary file exists, every signal whose default action ends
 //   the process removes the temporary files before it does so; a signal the
 //   run was told to ignore stays ignored. The final renames run with those
