@@ -32,10 +32,6 @@ constexpr int kExitUsage = 2;
 constexpr std::size_t kOutputBufferBytes = 1 << 16;
 char output_buffer[kOutputBufferBytes];
 
-bool is_standard(const char* name) {
-  return name == nullptr || std::strcmp(name, "-") == 0;
-}
-
 std::FILE* open_input(const char* name) {
   std::FILE* in = std::fopen(name, "r");
   if (in == nullptr) {
@@ -88,8 +84,9 @@ int run(gcnav::Settings settings) {
   gcnav::Routes* routes = nullptr;
   if (!gcnav::open_routes(settings, &routes)) return kExitUsage;
 
-  std::FILE* in =
-      is_standard(settings.input_file) ? stdin : open_input(settings.input_file);
+  std::FILE* in = gcnav::names_standard_stream(settings.input_file)
+                      ? stdin
+                      : open_input(settings.input_file);
   gcnav::OutputFile report;
   open_report(settings.output_file, &report);
   // Messages name what is really read or written.

@@ -207,10 +207,6 @@ Place stream_place(int fd) {
   return place;
 }
 
-bool is_standard(const char* name) {
-  return name == nullptr || std::strcmp(name, "-") == 0;
-}
-
 // Writing two outputs into one of these loses one of them; a terminal or a
 // device takes both.
 bool spoils(const struct stat& status) {
@@ -233,7 +229,7 @@ bool outputs_collide(const Place& a, const Place& b) {
 // The input falls back to standard input when its file cannot be opened.
 Place input_place(const char* name) {
   Place place;
-  if (is_standard(name) || find_place(name, &place) != 0 || !place.exists) {
+  if (names_standard_stream(name) || find_place(name, &place) != 0 || !place.exists) {
     return stream_place(STDIN_FILENO);
   }
   return place;
@@ -244,7 +240,7 @@ int creation_error(const Place& place);
 // The output falls back to standard output when its file cannot be made.
 Place output_place(const char* name) {
   Place place;
-  if (is_standard(name) || find_place(name, &place) != 0 ||
+  if (names_standard_stream(name) || find_place(name, &place) != 0 ||
       (place.stream < 0 && creation_error(place) != 0)) {
     return stream_place(STDOUT_FILENO);
   }
@@ -338,6 +334,10 @@ int open_directly(const Place& place, OutputFile* file) {
 
 }  // namespace
 
+bool names_standard_stream(const char* name) {
+  return name == nullptr || std::strcmp(name, "-") == 0;
+}
+
 void take_standard_descriptors() {
   for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     if (descriptor_open(fd)) continue;
@@ -353,14 +353,15 @@ void take_standard_descriptors() {
 bool check_files(const Settings& settings, std::string* error) {
   const Place input = input_place(settings.input_file);
   const Place output = output_place(settings.output_file);
-  const bool named =
-      !is_standard(settings.input_file) || !is_standard(settings.output_file);
+  const bool named = !names_standard_stream(settings.input_file) ||
+                     !names_standard_stream(settings.output_file);
   if (named && same_place(input, output) && input.exists &&
       S_ISREG(input.status.st_mode)) {
-    *error = "the output " +
-             (is_standard(settings.output_file) ? std::string("(standard output)")
-                                                : quoted(settings.output_file)) +
-             " is also the input";
+    *error =
+        "the output " +
+        (names_standard_stream(settings.output_file) ? std::string("(standard output)")
+                                                     : quoted(settings.output_file)) +
+        " is also the input";
     return false;
   }
   const char* routes[] = {settings.gpx_file, settings.geojson_file, settings.csv_file};
@@ -389,7 +390,7 @@ bool check_files(const Settings& settings, std::string* error) {
 }
 
 bool open_output_file(const char* name, OutputFile* file, int* error) {
-  file->name = is_standard(name) ? nullptr : name;
+  file->name = names_standard_stream(name) ? nullptr : name;
   if (file->name == nullptr) {
     file->stream = stdout;
     return true;

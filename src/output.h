@@ -49,6 +49,10 @@ namespace gcnav {
 // Call first in main, before anything is opened.
 void take_standard_descriptors();
 
+// Whether a file name (null when none was given) is the standard stream:
+// absent or "-".
+bool names_standard_stream(const char* name);
+
 // The files of a run checked before anything is read or written: INPUT
 // and OUTPUT not one file, every route file creatable, named once, and
 // neither the input nor the output. False with a one-line `error` (without
