@@ -412,30 +412,50 @@ TEST_F(DocsTest, InstallPackagesAsksForWhatIsMissingOnly) {
   EXPECT_EQ(nothing.out, "");
   EXPECT_EQ(nothing.err, "");
 
+  // The packages taken as missing are asked for in the order of the sets,
+  // and those of a later set not at all; what else is missing depends on the
+  // machine.
   struct Case {
     const char* set;
     const char* missing;
-    const char* installed;  // the packages apt-get is asked for
+    std::vector<std::string> asked, not_asked;
   };
   const Case cases[] = {
-      {"build", "libgeographiclib-dev gmt", "libgeographiclib-dev"},
-      {"tests", "libgeographiclib-dev gmt libgtest-dev",
-       "libgeographiclib-dev libgtest-dev gmt"},
-      {"ci", "g++ libbenchmark-dev gpsbabel", "g++ gpsbabel libbenchmark-dev"},
+      {"build",
+       "libgeographiclib-dev gmt libbenchmark-dev",
+       {"libgeographiclib-dev"},
+       {"gmt", "libbenchmark-dev"}},
+      {"tests",
+       "gmt libbenchmark-dev libgtest-dev libgeographiclib-dev",
+       {"libgeographiclib-dev", "libgtest-dev", "gmt"},
+       {"libbenchmark-dev"}},
+      {"ci",
+       "libbenchmark-dev gpsbabel g++",
+       {"g++", "gpsbabel", "libbenchmark-dev"},
+       {}},
   };
+  const std::string install_command = "apt-get install -y -qq --no-install-recommends ";
   for (const Case& c : cases) {
     const Outcome dry = install(c.set, c.missing);
     EXPECT_EQ(dry.exit_code(), 0) << c.set;
     const std::vector<std::string> commands = lines_of(dry.out);
     ASSERT_EQ(commands.size(), 2u) << dry.out;
     EXPECT_NE(commands[0].find("apt-get update"), std::string::npos) << commands[0];
-    EXPECT_NE(commands[1].find("apt-get install -y -qq --no-install-recommends " +
-                               std::string(c.installed)),
-              std::string::npos)
-        << commands[1];
-    EXPECT_EQ(commands[1].substr(commands[1].size() - std::string(c.installed).size()),
-              c.installed)
-        << commands[1];
+    const std::size_t at = commands[1].find(install_command);
+    ASSERT_NE(at, std::string::npos) << commands[1];
+    std::vector<std::string> packages;
+    std::istringstream words(commands[1].substr(at + install_command.size()));
+    for (std::string word; words >> word;) packages.push_back(word);
+    auto next = packages.begin();
+    for (const std::string& package : c.asked) {
+      next = std::find(next, packages.end(), package);
+      EXPECT_NE(next, packages.end())
+          << package << " not asked for, in order: " << commands[1];
+    }
+    for (const std::string& package : c.not_asked) {
+      EXPECT_EQ(std::find(packages.begin(), packages.end(), package), packages.end())
+          << package << " is not of the set " << c.set;
+    }
   }
   for (const char* bad : {"", "release", "--help"}) {
     EXPECT_EQ(install(bad, "").exit_code(), 2) << bad;
