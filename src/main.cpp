@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     case gcnav::Invocation::help:
       return print_information(gcnav::kUsageText);
     case gcnav::Invocation::version:
-      return print_information("gcnav " GCNAV_VERSION "\n");
+      return print_information(gcnav::kVersionText);
     case gcnav::Invocation::usage_error:
       break;
     case gcnav::Invocation::run:

@@ -32,7 +32,6 @@ constexpr std::int64_t kCoordinateUnit = kPowersOfTen[kCoordinateDecimals];
 constexpr std::int64_t kMeasureUnit = kPowersOfTen[kMeasureDecimals];
 constexpr std::int64_t kHalfTurnOfCoordinate = 180 * kCoordinateUnit;
 constexpr std::int64_t kTurnOfCoordinate = 360 * kCoordinateUnit;
-constexpr std::int64_t kTurnOfMeasure = 360 * kMeasureUnit;
 // Beyond this many nautical miles a distance is written as the shortest
 // decimal that reads back as it (only an absurd direct distance on the
 // ellipsoid gets there); below it, as an exact scaled integer.
