@@ -10,7 +10,14 @@
 //  - bit 3: --angles=degrees;
 //  - bit 5: the input counts as typed at a terminal (a value with an error is
 //    asked for again, the pause is any key);
-//  - bit 7: --every=0.5 instead of 10 nautical miles.
+//  - bit 7: --every=0.5 instead of 10 nautical miles;
+//  - bit 6 clear: the second byte chooses further options (the seeds "E" and
+//    "P" have bit 6 set):
+//    - bit 0: --earth=wgs84;
+//    - bit 1: --sailings;
+//    - bits 2, 3, 4: --gpx, --geojson, --csv, into files of a temporary
+//      directory, checked and removed after each run (see RouteCheck);
+//    - bits 5 to 7: when not 0, --every from kIntervals.
 // The rest is the input stream, read from memory with fmemopen. Messages go
 // to a stream that checks each is one line "gcnav: ..." of printable text,
 // and keeps none. The output stream checks every byte written to it and
@@ -20,16 +27,26 @@
 //  - no line grows beyond the longest line of the reports;
 //  - in echo mode every line opens like one of the report's lines, and the
 //    report ends with a whole line.
+// Route files of a run that ended well are read back: each ends as its
+// format ends, its lines hold only printable bytes, every GeoJSON position
+// is a pair of numbers in nested arrays that close, every CSV row has its six
+// fields. Signal handlers stay libFuzzer's: gcnav's would end the process on
+// libFuzzer's own alarm, hiding a hang.
 // A breach aborts, and libFuzzer keeps the input that caused it. Crashes,
 // leaks, hangs and undefined behaviour are the sanitizers' and libFuzzer's.
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "loop.h"
+#include "routes.h"
 
 namespace {
 
@@ -44,7 +61,8 @@ constexpr std::string_view kEchoLineStarts[] = {
     "Departure from:\t",     "Heading of departure ",
     "Arrival at:\t",         "Arrival at latitude  ",
     "Arrival at longitude ", "Distance ",
-    "Heading of arrival   ", "("};
+    "Heading of arrival   ", "(",
+    "Rhumb line ",           "Vertex "};
 
 struct OutputCheck {
   gcnav::OutputMode mode;
@@ -126,6 +144,215 @@ ssize_t check_written(void* cookie, const char* bytes, std::size_t size) {
   return static_cast<ssize_t>(size);
 }
 
+// ------------------------------------------------------------ route files --
+
+// Table intervals in nautical miles, from the finest the report can afford
+// in a fuzzing run to one longer than any track (index 0 leaves the first
+// byte's choice).
+constexpr double kIntervals[] = {0, 0.25, 1, 3.7, 60, 1000, 21600, 1e9};
+
+// Longest line of a GPX or CSV file: a GPX point with a long distance run
+// and a route number of many digits. (A GeoJSON feature is one line.)
+constexpr std::size_t kLongestRouteLine = 512;
+
+// A directory of its own for the route files of each run, made before the
+// run and removed with them after it.
+struct RouteDirectory {
+  std::string path;
+  std::string gpx, geojson, csv;
+};
+
+void make_route_directory(RouteDirectory* directory) {
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp") +
+      "/gcnav_fuzz-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) std::abort();
+  *directory = {pattern, pattern + "/r.gpx", pattern + "/r.json", pattern + "/r.csv"};
+}
+
+void remove_route_directory(const RouteDirectory& directory) {
+  for (const std::string* file : {&directory.gpx, &directory.geojson, &directory.csv}) {
+    unlink(file->c_str());
+  }
+  if (rmdir(directory.path.c_str()) != 0) {
+    std::fprintf(stderr, "gcnav_fuzz: a file left behind in %s\n",
+                 directory.path.c_str());
+    std::abort();
+  }
+}
+
+[[noreturn]] void route_breach(const char* file, const char* what) {
+  std::fprintf(stderr, "gcnav_fuzz: %s in route file %s\n", what, file);
+  std::abort();
+}
+
+// GeoJSON's arrays and objects, byte by byte: each closes what opened last,
+// and an array that holds no other is a position of two numbers.
+class GeoJsonCheck {
+ public:
+  explicit GeoJsonCheck(const char* name) : name_(name) {}
+
+  void geojson_byte(char c) {
+    if (in_string_) {
+      if (escaped_) {
+        escaped_ = false;
+      } else if (c == '\\') {
+        escaped_ = true;
+      } else if (c == '"') {
+        in_string_ = false;
+      }
+      return;
+    }
+    switch (c) {
+      case '"':
+        in_string_ = true;
+        break;
+      case '[':
+      case '{':
+        if (depth_ > 0) inner_[depth_ - 1] = false;
+        if (depth_ == kDeepest) route_breach(name_, "arrays nested too deep");
+        opener_[depth_] = c;
+        inner_[depth_] = c == '[';
+        commas_[depth_] = 0;
+        filled_[depth_] = false;
+        ++depth_;
+        break;
+      case ']':
+      case '}':
+        if (depth_ == 0 || opener_[depth_ - 1] != (c == ']' ? '[' : '{')) {
+          route_breach(name_, "a bracket that closes nothing");
+        }
+        --depth_;
+        // An array of no arrays is a position, two numbers, or else empty
+        // (a collection of no features).
+        if (c == ']' && inner_[depth_] && filled_[depth_] && commas_[depth_] != 1) {
+          route_breach(name_, "a position that is not a pair");
+        }
+        break;
+      case ',':
+        if (depth_ > 0) ++commas_[depth_ - 1];
+        break;
+      case ' ':
+      case '\n':
+        break;
+      default:
+        if (depth_ > 0 && inner_[depth_ - 1] &&
+            !(c == '-' || c == '.' || c == 'e' || c == '+' || (c >= '0' && c <= '9'))) {
+          route_breach(name_, "a position with more than numbers");
+        }
+        if (depth_ > 0) filled_[depth_ - 1] = true;
+    }
+  }
+
+  bool closed() const { return depth_ == 0 && !in_string_; }
+
+ private:
+  static constexpr int kDeepest = 8;
+  const char* name_;
+  char opener_[kDeepest] = {};
+  bool inner_[kDeepest] = {};
+  int commas_[kDeepest] = {};
+  bool filled_[kDeepest] = {};
+  int depth_ = 0;
+  bool in_string_ = false;
+  bool escaped_ = false;
+};
+
+enum class RouteFormat { gpx, geojson, csv };
+
+void check_route_line(const char* name, RouteFormat format, std::string_view line,
+                      bool first) {
+  if (format == RouteFormat::csv) {
+    if (line.empty() || line.back() != '\r') route_breach(name, "a row without CR LF");
+    std::size_t commas = 0;
+    for (const char c : line) commas += c == ',' ? 1 : 0;
+    if (commas != 5) route_breach(name, "a row without six fields");
+    if (first && line != "route,point,latitude,longitude,distance_nm,heading\r") {
+      route_breach(name, "no header");
+    }
+  }
+}
+
+// Reads the file back in blocks, keeping no more than a line.
+void check_route_file(const char* name, RouteFormat format) {
+  std::FILE* file = std::fopen(name, "rb");
+  if (file == nullptr) route_breach(name, "a file that is not there");
+  static char line[kLongestRouteLine];
+  std::size_t length = 0;
+  std::string_view last;
+  bool first = true;
+  GeoJsonCheck arrays(name);
+  char block[1 << 14];
+  for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
+    for (std::size_t i = 0; i < got; ++i) {
+      const char c = block[i];
+      const auto byte = static_cast<unsigned char>(c);
+      if (format == RouteFormat::geojson) arrays.geojson_byte(c);
+      if (c == '\n') {
+        check_route_line(name, format, std::string_view(line, length), first);
+        first = false;
+        last = std::string_view(line, length);
+        length = 0;
+        continue;
+      }
+      if (byte < ' ' && c != '\r') route_breach(name, "a control character");
+      if (length == kLongestRouteLine) {
+        if (format != RouteFormat::geojson) route_breach(name, "an overlong line");
+        continue;
+      }
+      line[length++] = c;
+    }
+  }
+  std::fclose(file);
+  if (length != 0) route_breach(name, "a file that ends inside a line");
+  if (format == RouteFormat::gpx && last != "</gpx>") route_breach(name, "no end");
+  if (format == RouteFormat::geojson && (last != "]}" || !arrays.closed())) {
+    route_breach(name, "no end");
+  }
+}
+
+// Route files named by the second byte, or none.
+void choose_routes(std::uint8_t choice, const RouteDirectory& directory,
+                   gcnav::Settings* settings) {
+  if ((choice & 4) != 0) settings->gpx_file = directory.gpx.c_str();
+  if ((choice & 8) != 0) settings->geojson_file = directory.geojson.c_str();
+  if ((choice & 16) != 0) settings->csv_file = directory.csv.c_str();
+}
+
+bool names_routes(std::uint8_t choice) { return (choice & (4 | 8 | 16)) != 0; }
+
+// gcnav's handlers of the signals that end a run, set when the route files
+// open, give way to libFuzzer's again.
+struct SignalDispositions {
+  struct sigaction actions[NSIG];
+};
+
+void save_signals(SignalDispositions* saved) {
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    sigaction(signal_number, nullptr, &saved->actions[signal_number]);
+  }
+}
+
+void restore_signals(const SignalDispositions& saved) {
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (signal_number == SIGKILL || signal_number == SIGSTOP) continue;
+    sigaction(signal_number, &saved.actions[signal_number], nullptr);
+  }
+}
+
+void check_routes(const gcnav::Settings& settings) {
+  const struct {
+    const char* name;
+    RouteFormat format;
+  } files[] = {{settings.gpx_file, RouteFormat::gpx},
+               {settings.geojson_file, RouteFormat::geojson},
+               {settings.csv_file, RouteFormat::csv}};
+  for (const auto& file : files) {
+    if (file.name != nullptr) check_route_file(file.name, file.format);
+  }
+}
+
 // An input without bytes is read from an empty file; fmemopen wants at least
 // one byte.
 std::FILE* open_input(const std::uint8_t* data, std::size_t size) {
@@ -150,8 +377,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.angles =
       (choice & 8) != 0 ? gcnav::AngleNotation::degrees : gcnav::AngleNotation::dotted;
   if ((choice & 128) != 0) settings.table_interval = 0.5;
+  std::size_t options = 1;
+  static RouteDirectory directory;
+  bool routes_wanted = false;
+  if ((choice & 64) == 0 && size > 1) {
+    const std::uint8_t more = data[options++];
+    if ((more & 1) != 0) settings.earth = gcnav::EarthModel::wgs84;
+    settings.sailings = (more & 2) != 0;
+    if ((more >> 5) != 0) settings.table_interval = kIntervals[more >> 5];
+    routes_wanted = names_routes(more);
+    if (routes_wanted) {
+      make_route_directory(&directory);
+      choose_routes(more, directory, &settings);
+    }
+  }
+  static SignalDispositions libfuzzer_signals;
+  gcnav::Routes* routes = nullptr;
+  if (routes_wanted) {
+    save_signals(&libfuzzer_signals);
+    if (!gcnav::open_routes(settings, &routes)) std::abort();
+    restore_signals(libfuzzer_signals);
+  }
 
-  std::FILE* in = open_input(data + 1, size - 1);
+  std::FILE* in = open_input(data + options, size - options);
   std::FILE* out = fopencookie(&check, "w", {nullptr, check_written, nullptr, nullptr});
   std::FILE* messages =
       fopencookie(&messages_check, "w", {nullptr, check_message, nullptr, nullptr});
@@ -160,7 +408,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   gcnav::Reader reader = gcnav::reader_for(settings, in, out, check.mode, nullptr);
   reader.input_is_terminal = (choice & 32) != 0;
   reader.messages = messages;
-  gcnav::solve_problems_by(&reader, settings, nullptr);
+  const gcnav::ReadStatus end = gcnav::solve_problems_by(&reader, settings, routes);
+  const bool ended_well = end == gcnav::ReadStatus::run_ends;
+  if (routes_wanted) {
+    const bool kept = gcnav::close_routes(routes, ended_well);
+    restore_signals(libfuzzer_signals);
+    if (kept) check_routes(settings);
+    // Removing the directory fails if a temporary file was left in it.
+    remove_route_directory(directory);
+  }
   std::fclose(in);
   std::fclose(out);
   std::fclose(messages);

@@ -6,9 +6,14 @@
 # Builds the preset fuzz (clang), seeds a scratch corpus with fuzz/corpus/ and
 # with every problem file of examples/ and tests/fixtures/ (each once in echo
 # mode and once in prompting mode: the first byte of an input chooses the
-# mode), and fuzzes for the given time. Exits non-zero on any crash, leak,
-# hang (an input running over 10 s), memory blow-up or undefined behaviour,
-# leaving the input that caused it in the build directory.
+# mode; and once more in each with a second byte choosing the ellipsoid or
+# --sailings, a finer --every and all three route files), and fuzzes for the
+# given time. Exits non-zero on any crash, leak, hang (an input running over
+# 30 s: the longest route gcnav writes, 2^21 points on the ellipsoid in three
+# files, takes a few seconds under the sanitizers, more on a busy machine),
+# memory blow-up or undefined behaviour, leaving the input that caused it in
+# the build directory. Route files go to a directory of the scratch space,
+# removed with it however the run ends.
 # GCNAV_FUZZ_BUILD_DIR overrides the build directory (default build/fuzz).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,22 +26,27 @@ cmake --build "$build_dir" --target gcnav_fuzz -j 2
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/corpus" "$work/artifacts"
+mkdir "$work/corpus" "$work/artifacts" "$work/tmp"
 cp fuzz/corpus/* "$work/corpus/"
 for seed in examples/*.txt tests/fixtures/*.txt; do
   [ -f "$seed" ] || continue
   name=$(echo "$seed" | tr '/' '-')
   { printf 'E'; cat "$seed"; } > "$work/corpus/echo-$name"
   { printf 'P'; cat "$seed"; } > "$work/corpus/prompting-$name"
+  # Echo on the ellipsoid with --sailings and every route file; prompting on
+  # the sphere with --sailings, --every=0.25 and every route file.
+  { printf '\005\037'; cat "$seed"; } > "$work/corpus/echo-routes-$name"
+  { printf '\020\076'; cat "$seed"; } > "$work/corpus/prompting-routes-$name"
 done
 echo "fuzz: $(ls "$work/corpus" | wc -l) seed inputs, ${seconds} s"
 
+export TMPDIR="$work/tmp"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
 "$build_dir/fuzz/gcnav_fuzz" "$work/corpus" \
   -dict=fuzz/gcnav.dict \
-  -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  -max_total_time="$seconds" -timeout=30 -report_slow_units=30 -rss_limit_mb=2048 \
   -artifact_prefix="$work/artifacts/" -print_final_stats=1 \
   < /dev/null > "$work/log" 2>&1 || status=$?
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace gcnav {
 namespace {
@@ -63,30 +64,6 @@ bool parse_interval(const char* text, double* miles) {
   return true;
 }
 
-// The same file named twice, or a route file that is also the input or the
-// output, would be written over while it is read or written.
-bool same_name(const char* a, const char* b) {
-  return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
-}
-
-bool route_files_collide(const Settings& s, std::string* error) {
-  const char* routes[] = {s.gpx_file, s.geojson_file, s.csv_file};
-  for (std::size_t i = 0; i < std::size(routes); ++i) {
-    for (std::size_t j = i + 1; j < std::size(routes); ++j) {
-      if (same_name(routes[i], routes[j])) {
-        *error = "route file '" + shown_name(routes[i]) + "' is named twice";
-        return true;
-      }
-    }
-    if (same_name(routes[i], s.input_file) || same_name(routes[i], s.output_file)) {
-      *error =
-          "route file '" + shown_name(routes[i]) + "' is also the input or the output";
-      return true;
-    }
-  }
-  return false;
-}
-
 std::string option_name(int argc, char** argv) {
   // getopt_long leaves optind past the word that held the bad option.
   const int index = optind - 1;
@@ -100,14 +77,62 @@ std::string option_name(int argc, char** argv) {
 // getopt_long answers '?' for an unknown long option (optopt 0), an unknown
 // short one (optopt the letter) and a value given to an option that takes
 // none (optopt its code).
+// The long options a shortened "--name" could mean, in the order of the
+// table, when it is no option's whole name.
+std::vector<std::string_view> meanings_of(std::string_view word) {
+  std::vector<std::string_view> meanings;
+  if (!word.starts_with("--")) return meanings;
+  const std::string_view name = word.substr(2);
+  for (const option& known : kLongOptions) {
+    if (known.name == nullptr) break;
+    const std::string_view full = known.name;
+    if (full == name) return {};
+    if (full.starts_with(name)) meanings.push_back(full);
+  }
+  return meanings;
+}
+
+// "option '--s' is ambiguous: it could be '--strict' or '--sailings'".
+std::string ambiguous_option(const std::string& word,
+                             const std::vector<std::string_view>& meanings) {
+  std::string text =
+      "option '" + shown_name(word.c_str()) + "' is ambiguous: it could be ";
+  for (std::size_t i = 0; i < meanings.size(); ++i) {
+    if (i > 0) text += i + 1 == meanings.size() ? " or " : ", ";
+    text += "'--";
+    text += meanings[i];
+    text += "'";
+  }
+  return text;
+}
+
 std::string unknown_option(int argc, char** argv) {
   const std::string word = option_name(argc, argv);
-  if (optopt == 0) return "unknown option '" + shown_name(word.c_str()) + "'";
+  if (optopt == 0) {
+    const std::vector<std::string_view> meanings = meanings_of(word);
+    if (meanings.size() > 1) return ambiguous_option(word, meanings);
+    return "unknown option '" + shown_name(word.c_str()) + "'";
+  }
   if (word.starts_with("--")) {
     return "option '" + shown_name(word.c_str()) + "' takes no value";
   }
   const char letter[] = {'-', static_cast<char>(optopt), '\0'};
   return "unknown option '" + shown_name(letter) + "'";
+}
+
+// The name of a long option by its code.
+const char* long_name(int code) {
+  for (const option& known : kLongOptions) {
+    if (known.name != nullptr && known.val == code) return known.name;
+  }
+  return "?";
+}
+
+// A route file is named only as "--gpx=FILE": "--gpx passage.txt" would
+// otherwise take the problems' file for the route and replace it.
+bool value_joined(int argc, char** argv, const char* value) {
+  const int index = optind - 1;
+  return index <= 0 || index >= argc || value != argv[index];
 }
 
 bool take_option(int code, const char* value, Settings* settings, std::string* error) {
@@ -209,6 +234,12 @@ Invocation parse_arguments(int argc, char** argv, Settings* settings,
       *error =
           "option '" + shown_name(option_name(argc, argv).c_str()) + "' needs a value";
       return Invocation::usage_error;
+    } else if ((code == kGpx || code == kGeojson || code == kCsv) &&
+               !value_joined(argc, argv, optarg)) {
+      const std::string name = long_name(code);
+      *error = "option '--" + name + "' takes its file only as '--" + name +
+               "=FILE', not '--" + name + " " + shown_name(optarg) + "'";
+      return Invocation::usage_error;
     } else if (!take_option(code, optarg, settings, error)) {
       return Invocation::usage_error;
     }
@@ -228,7 +259,6 @@ Invocation parse_arguments(int argc, char** argv, Settings* settings,
   }
   if (file_names >= 1) settings->input_file = argv[optind];
   if (file_names >= 2) settings->output_file = argv[optind + 1];
-  if (route_files_collide(*settings, error)) return Invocation::usage_error;
   return Invocation::run;
 }
 

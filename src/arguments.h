@@ -2,9 +2,13 @@
 //
 // Options follow the conventions of Unix tools (getopt_long): they come
 // before the file names, "--" ends them, and "--name=value" and
-// "--name value" are the same. "-" alone names a file (standard input or
-// output), and a file whose name begins with "-" is given as ./-name or
-// after "--". Without options gcnav is the plain calculator on the sphere.
+// "--name value" are the same, except for the route files: they are named
+// only as "--gpx=FILE", so that a slip such as "--gpx passage.txt" cannot
+// take the problems' file for a route and replace it. "-" alone is
+// standard input as INPUT and standard output as OUTPUT; a file whose name
+// begins with "-" is given as ./-name or after "--". A long option may be
+// shortened while it stays unambiguous. Without options gcnav is the plain
+// calculator on the sphere.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +30,8 @@ struct Settings {
   const char* csv_file = nullptr;
   PassagePlan passage;                // --speed and --depart
   bool voyage = false;                // the problems are the legs of one voyage
-  const char* input_file = nullptr;   // null: standard input
-  const char* output_file = nullptr;  // null: standard output
+  const char* input_file = nullptr;   // null or "-": standard input
+  const char* output_file = nullptr;  // null or "-": standard output
 };
 
 enum class Invocation { run, help, version, usage_error };

@@ -2,8 +2,9 @@
 //
 //   gcnav [OPTIONS] [INPUT [OUTPUT]]
 //
-// Problems come from INPUT (standard input when absent or unreadable) and
-// results go to OUTPUT (standard output when absent or not creatable). At a
+// Problems come from INPUT (standard input when absent, "-" or not found)
+// and results go to OUTPUT (standard output when absent, "-" or not
+// creatable); output.h says how a file is written and replaced. At a
 // terminal gcnav prompts for every value; otherwise it echoes each problem
 // before its result, so a file of problems gives a self-contained report.
 // Exit status: 0 when all went well; 1 when the input ended in the middle of
@@ -16,6 +17,7 @@
 
 #include "arguments.h"
 #include "loop.h"
+#include "output.h"
 #include "routes.h"
 #include "text.h"
 #include "usage_text.h"  // generated from docs/gcnav.1
@@ -41,91 +43,108 @@ std::FILE* open_input(const char* name) {
   return in;
 }
 
-std::FILE* open_output(const char* name) {
-  std::FILE* out = std::fopen(name, "w");
-  if (out == nullptr) {
+void open_report(const char* name, gcnav::OutputFile* report) {
+  int error = 0;
+  if (!gcnav::open_output_file(name, report, &error)) {
     std::fprintf(stderr,
                  "gcnav: cannot open output file '%s': %s; writing standard output\n",
-                 gcnav::shown_name(name).c_str(), std::strerror(errno));
-    return stdout;
+                 gcnav::shown_name(name).c_str(), std::strerror(error));
+    gcnav::open_output_file(nullptr, report, &error);
   }
-  return out;
 }
 
 // Write errors stick to the stream, so one check when the run ends catches
-// any of them, including those that only the final flush meets. `name` is
-// the output file, or null for standard output.
-bool finish_output(std::FILE* out, const char* name) {
-  const bool failed = std::fflush(out) != 0 || std::ferror(out) != 0;
-  const int saved_errno = errno;
-  const bool close_failed = std::fclose(out) != 0;
-  if (failed || close_failed) {
-    const std::string destination =
-        name != nullptr ? "'" + gcnav::shown_name(name) + "'" : "standard output";
+// any of them, including those that only the final flush meets.
+bool finish_report(gcnav::OutputFile* report) {
+  const int error = gcnav::finish_output_file(report);
+  if (error != 0) {
+    const std::string destination = report->name != nullptr
+                                        ? "'" + gcnav::shown_name(report->name) + "'"
+                                        : "standard output";
     std::fprintf(stderr, "gcnav: cannot write results to %s: %s\n", destination.c_str(),
-                 std::strerror(failed ? saved_errno : errno));
-    return false;
+                 std::strerror(error));
   }
-  return true;
+  return error == 0;
 }
 
 // The usage text or the version, on standard output.
 int print_information(const char* text) {
   std::fputs(text, stdout);
-  return finish_output(stdout, nullptr) ? kExitSuccess : kExitFailure;
+  gcnav::OutputFile out;
+  int unused = 0;
+  gcnav::open_output_file(nullptr, &out, &unused);
+  return finish_report(&out) ? kExitSuccess : kExitFailure;
 }
 
-int run_with(gcnav::Settings settings, gcnav::Routes* routes) {
-  std::FILE* in =
-      settings.input_file != nullptr ? open_input(settings.input_file) : stdin;
-  std::FILE* out =
-      settings.output_file != nullptr ? open_output(settings.output_file) : stdout;
-  // A file that could not be opened was replaced by the standard stream, and
-  // messages name what is really read or written.
-  if (in == stdin) settings.input_file = nullptr;
-  if (out == stdout) settings.output_file = nullptr;
+// The report replaces OUTPUT when it was written whole and the input could
+// be read, even if it ended in the middle of a problem: the report of what
+// was read. Route files replace theirs only when the run ended well. All
+// renames happen with the signals held.
+int run(gcnav::Settings settings) {
+  gcnav::Routes* routes = nullptr;
+  if (!gcnav::open_routes(settings, &routes)) return kExitUsage;
 
-  const gcnav::OutputMode mode = gcnav::output_mode_of(out);
+  std::FILE* in = gcnav::names_standard_stream(settings.input_file)
+                      ? stdin
+                      : open_input(settings.input_file);
+  gcnav::OutputFile report;
+  open_report(settings.output_file, &report);
+  // Messages name what is really read or written.
+  if (in == stdin) settings.input_file = nullptr;
+  settings.output_file = report.name;
+
+  const gcnav::OutputMode mode = gcnav::output_mode_of(report.stream);
   if (mode == gcnav::OutputMode::prompting) {
     gcnav::use_utf8_degree_sign(gcnav::user_locale_is_utf8());
   } else {
-    std::setvbuf(out, output_buffer, _IOFBF, kOutputBufferBytes);
+    std::setvbuf(report.stream, output_buffer, _IOFBF, kOutputBufferBytes);
   }
 
   const gcnav::ReadStatus end =
-      gcnav::solve_problems_with(settings, routes, in, out, mode);
-  const bool written = finish_output(out, settings.output_file);
-  if (end == gcnav::ReadStatus::input_cut_short) {
-    return kExitFailure;
-  }
+      gcnav::solve_problems_with(settings, routes, in, report.stream, mode);
+  const bool written = finish_report(&report);
   // Every other end than the plain one has been said already.
-  return written && end == gcnav::ReadStatus::run_ends ? kExitSuccess : kExitFailure;
-}
+  const bool ended_well = written && end == gcnav::ReadStatus::run_ends;
+  const bool routes_written = gcnav::finish_routes(routes, ended_well);
 
-// Route files are created before anything is read, and replace their FILE
-// only when the run ends well.
-int run(const gcnav::Settings& settings) {
-  gcnav::Routes* routes = nullptr;
-  if (!gcnav::open_routes(settings, &routes)) return kExitUsage;
-  const int status = run_with(settings, routes);
-  return gcnav::close_routes(routes, status == kExitSuccess) ? status : kExitFailure;
+  const bool keep_report = written && end != gcnav::ReadStatus::input_unreadable;
+  bool kept = true;
+  {
+    const gcnav::HeldSignals held;
+    if (keep_report) {
+      const int error = gcnav::replace_with_output_file(&report);
+      if (error != 0) {
+        std::fprintf(stderr, "gcnav: cannot replace output file '%s': %s\n",
+                     gcnav::shown_name(report.name).c_str(), std::strerror(error));
+        kept = false;
+      }
+    } else {
+      gcnav::discard_output_file(&report);
+    }
+    kept = gcnav::replace_routes(routes, ended_well && routes_written) && kept;
+  }
+  return ended_well && kept ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened, so that no file lands on a closed standard
+  // descriptor.
+  gcnav::take_standard_descriptors();
   gcnav::Settings settings;
   std::string error;
   switch (gcnav::parse_arguments(argc, argv, &settings, &error)) {
     case gcnav::Invocation::help:
       return print_information(gcnav::kUsageText);
     case gcnav::Invocation::version:
-      return print_information("gcnav " GCNAV_VERSION "\n");
+      return print_information(gcnav::kVersionText);
     case gcnav::Invocation::usage_error:
-      std::fprintf(stderr, "gcnav: %s; see 'gcnav --help'\n", error.c_str());
-      return kExitUsage;
+      break;
     case gcnav::Invocation::run:
+      if (gcnav::check_files(settings, &error)) return run(settings);
       break;
   }
-  return run(settings);
+  std::fprintf(stderr, "gcnav: %s; see 'gcnav --help'\n", error.c_str());
+  return kExitUsage;
 }

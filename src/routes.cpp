@@ -1,8 +1,5 @@
 #include "routes.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -13,12 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "constants.h"
 #include "notation.h"
+#include "output.h"
 #include "text.h"
 
 namespace gcnav {
@@ -34,7 +32,6 @@ constexpr std::int64_t kCoordinateUnit = kPowersOfTen[kCoordinateDecimals];
 constexpr std::int64_t kMeasureUnit = kPowersOfTen[kMeasureDecimals];
 constexpr std::int64_t kHalfTurnOfCoordinate = 180 * kCoordinateUnit;
 constexpr std::int64_t kTurnOfCoordinate = 360 * kCoordinateUnit;
-constexpr std::int64_t kTurnOfMeasure = 360 * kMeasureUnit;
 // Beyond this many nautical miles a distance is written as the shortest
 // decimal that reads back as it (only an absurd direct distance on the
 // ellipsoid gets there); below it, as an exact scaled integer.
@@ -258,6 +255,47 @@ int antimeridian_crossing(const PlanePoint& from, const PlanePoint& to) {
   return 0;
 }
 
+// A line's points as drawn in the plane. The files write a point exactly on
+// the 180th meridian at -180, but in the plane it lies on both edges; it is
+// drawn at the edge where the line runs (180 once the line has been east of
+// the meridian, -180 west), so that a track that starts, ends or turns on
+// the meridian has no part of one place and no cut of its own. A line that
+// leaves the meridian for the other side is cut at the point on it.
+class PlaneDrawing {
+ public:
+  // `side`: where the points on the meridian are drawn before the line has
+  // left it, +1 (180) or -1 (-180); 0 when not known yet (they are drawn at
+  // -180, and the step off the meridian crosses nothing).
+  explicit PlaneDrawing(int side) : side_(side) {}
+
+  // Moves a point on the meridian to its edge; returns the crossing of the
+  // step from the point drawn before (see antimeridian_crossing).
+  int draw(PlanePoint* point) {
+    int crossing = 0;
+    if (point->longitude == -kHalfTurnOfCoordinate) {
+      if (side_ > 0) point->longitude = kHalfTurnOfCoordinate;
+    } else {
+      if (started_ && side_ != 0) crossing = antimeridian_crossing(last_, *point);
+      side_ = point->longitude < 0 ? -1 : 1;
+    }
+    last_ = *point;
+    started_ = true;
+    return crossing;
+  }
+
+  // The side of the last point off the meridian, 0 before the first.
+  int side() const { return side_; }
+
+ private:
+  int side_;
+  PlanePoint last_{};
+  bool started_ = false;
+};
+
+bool on_the_meridian(const PlanePoint& point) {
+  return std::llabs(point.longitude) == kHalfTurnOfCoordinate;
+}
+
 long double radians_of_scaled(std::int64_t scaled) {
   return degrees_to_radians(static_cast<double>(scaled) / kCoordinateUnit);
 }
@@ -294,133 +332,32 @@ std::int64_t latitude_at_meridian(PlanePoint from, PlanePoint to, std::int64_t m
 // ------------------------------------------------------------------ files --
 
 // The route files are written in large blocks, gathered here rather than by
-// the stream, which takes them whole.
+// the stream, which takes them whole. Where each goes, and how it replaces
+// its FILE, is the output's business.
 constexpr std::size_t kRouteBufferBytes = 1 << 16;
 
-struct RouteFile {
+struct RouteFile : OutputFile {
   std::array<char, kRouteBufferBytes> buffer;
   std::size_t buffered = 0;
-  const char* name = nullptr;  // as given on the command line
-  std::string target;          // the file the temporary one replaces
-  std::string temporary;       // empty when the file is written directly
-  std::FILE* stream = nullptr;
-  int error = 0;  // a failure of the file's own (errno), beyond the stream's
+  int error = 0;  // a failure of the file's own (errno), said when it happened
 };
-
-// Temporary files still to be removed should a signal end the run: plain
-// pointers, which the handler may read.
-constexpr int kRouteFormats = 3;
-const char* volatile pending_temporaries[kRouteFormats] = {};
-constexpr int kCleanupSignals[] = {SIGHUP, SIGINT, SIGPIPE, SIGTERM};
-
-void remove_temporaries_and_die(int signal_number) {
-  for (const char* volatile& path : pending_temporaries) {
-    if (path != nullptr) unlink(path);
-  }
-  signal(signal_number, SIG_DFL);
-  raise(signal_number);
-}
-
-// Signals that would end the run silently remove the temporary files first;
-// a signal the run was told to ignore stays ignored.
-void remove_temporaries_on_signals() {
-  for (const int signal_number : kCleanupSignals) {
-    struct sigaction action {};
-    if (sigaction(signal_number, nullptr, &action) != 0) continue;
-    if (action.sa_handler == SIG_IGN) continue;
-    action.sa_handler = remove_temporaries_and_die;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    sigaction(signal_number, &action, nullptr);
-  }
-}
-
-void forget_temporary(const RouteFile& file) {
-  for (const char* volatile& path : pending_temporaries) {
-    if (path == file.temporary.c_str()) path = nullptr;
-  }
-}
 
 void report_file_error(const char* what, const RouteFile& file, int error) {
   std::fprintf(stderr, "gcnav: %s route file '%s': %s\n", what,
                shown_name(file.name).c_str(), std::strerror(error));
 }
 
-bool open_directly(RouteFile* file) {
-  const int fd = open(file->name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    report_file_error("cannot open", *file, errno);
+bool open_route_file(RouteFile* file, const char* name) {
+  int error = 0;
+  if (!open_output_file(name, file, &error)) {
+    file->name = name;
+    report_file_error("cannot create", *file, error);
     return false;
   }
-  file->stream = fdopen(fd, "w");
-  if (file->stream == nullptr) {
-    report_file_error("cannot open", *file, errno);
-    close(fd);
-    return false;
-  }
+  std::setvbuf(file->stream, nullptr, _IONBF, 0);
   return true;
 }
 
-mode_t creation_mode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
-}
-
-// A new file beside the target (so that rename(2) can replace it), made by
-// mkstemp with O_EXCL, with the permissions the target has or would get.
-bool open_temporary(RouteFile* file, const struct stat* existing) {
-  if (existing != nullptr) {
-    char* resolved = realpath(file->name, nullptr);
-    file->target = resolved != nullptr ? resolved : file->name;
-    std::free(resolved);
-    if (access(file->target.c_str(), W_OK) != 0) {
-      report_file_error("cannot write", *file, errno);
-      return false;
-    }
-  } else {
-    file->target = file->name;
-  }
-  std::filesystem::path directory = std::filesystem::path(file->target).parent_path();
-  if (directory.empty()) directory = ".";
-  std::string pattern = (directory / ".gcnav-route-XXXXXX").string();
-  const int fd = mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) {
-    report_file_error("cannot create", *file, errno);
-    return false;
-  }
-  file->temporary = pattern;
-  const mode_t mode = existing != nullptr ? static_cast<mode_t>(existing->st_mode & 07777)
-                                          : creation_mode();
-  file->stream = fchmod(fd, mode) == 0 ? fdopen(fd, "w") : nullptr;
-  if (file->stream == nullptr) {
-    report_file_error("cannot create", *file, errno);
-    close(fd);
-    unlink(file->temporary.c_str());
-    file->temporary.clear();
-    return false;
-  }
-  for (const char* volatile& path : pending_temporaries) {
-    if (path == nullptr) {
-      path = file->temporary.c_str();
-      break;
-    }
-  }
-  return true;
-}
-
-bool open_route_file(RouteFile* file) {
-  struct stat status {};
-  const bool exists = stat(file->name, &status) == 0;
-  const bool opened = exists && !S_ISREG(status.st_mode)
-                          ? open_directly(file)
-                          : open_temporary(file, exists ? &status : nullptr);
-  if (opened) std::setvbuf(file->stream, nullptr, _IONBF, 0);
-  return opened;
-}
-
-// Flushes and closes; false (with the reason on standard error) when any
-// write failed.
 void flush_buffer(RouteFile* file) {
   std::fwrite(file->buffer.data(), 1, file->buffered, file->stream);
   file->buffered = 0;
@@ -440,17 +377,15 @@ void write_line(const TextLine& line, RouteFile* file) {
   write_text(std::string_view(line.bytes, line.length), file);
 }
 
+// Flushes and closes; false (with the reason on standard error) when any
+// write failed.
 bool finish_file(RouteFile* file) {
   if (file->stream == nullptr) return true;
   flush_buffer(file);
-  int error = file->error;
-  if (std::fflush(file->stream) != 0 || std::ferror(file->stream) != 0) {
-    if (error == 0) error = errno != 0 ? errno : EIO;
-  }
-  if (std::fclose(file->stream) != 0 && error == 0) error = errno;
-  file->stream = nullptr;
-  if (error != 0) report_file_error("cannot write", *file, error);
-  return error == 0;
+  // A failure of the file's own was said when it happened.
+  const int stream_error = finish_output_file(file);
+  if (stream_error != 0) report_file_error("cannot write", *file, stream_error);
+  return stream_error == 0 && file->error == 0;
 }
 
 void discard_file(RouteFile* file) {
@@ -460,79 +395,15 @@ void discard_file(RouteFile* file) {
                  shown_name(file->name).c_str());
     return;
   }
-  unlink(file->temporary.c_str());
-  forget_temporary(*file);
+  discard_output_file(file);
   std::fprintf(stderr, "gcnav: route file '%s' not written: the run failed\n",
                shown_name(file->name).c_str());
 }
 
 bool keep_file(RouteFile* file) {
-  if (file->name == nullptr || file->temporary.empty()) return true;
-  const bool renamed = std::rename(file->temporary.c_str(), file->target.c_str()) == 0;
-  if (!renamed) {
-    report_file_error("cannot replace", *file, errno);
-    unlink(file->temporary.c_str());
-  }
-  forget_temporary(*file);
-  return renamed;
-}
-
-// ------------------------------------------------------ same-file checks --
-
-// Whether two names (or a name and a standard stream, by "-" or null) are
-// one file, which a route written over it would spoil. Regular files, pipes
-// and sockets count; a terminal or a device such as /dev/null may well take
-// both.
-bool status_of(const char* name, int standard_fd, struct stat* status) {
-  if (name == nullptr || std::strcmp(name, "-") == 0) {
-    return fstat(standard_fd, status) == 0;
-  }
-  return stat(name, status) == 0;
-}
-
-bool spoils(const struct stat& status) {
-  return S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
-}
-
-bool same_file(const char* route, const char* other, int standard_fd) {
-  struct stat route_status {};
-  struct stat other_status {};
-  const bool route_exists = stat(route, &route_status) == 0;
-  const bool other_exists = status_of(other, standard_fd, &other_status);
-  if (route_exists && other_exists) {
-    return route_status.st_dev == other_status.st_dev &&
-           route_status.st_ino == other_status.st_ino && spoils(route_status);
-  }
-  if (route_exists || other_exists) return false;
-  // Neither exists yet: two spellings of one path.
-  std::error_code ignored;
-  return std::filesystem::weakly_canonical(route, ignored) ==
-         std::filesystem::weakly_canonical(other, ignored);
-}
-
-constexpr int kNoStandardStream = -1;
-
-bool routes_collide(const Settings& settings) {
-  const char* routes[] = {settings.gpx_file, settings.geojson_file, settings.csv_file};
-  for (std::size_t i = 0; i < std::size(routes); ++i) {
-    if (routes[i] == nullptr) continue;
-    const char* problem = nullptr;
-    for (std::size_t j = i + 1; j < std::size(routes); ++j) {
-      if (routes[j] != nullptr && same_file(routes[i], routes[j], kNoStandardStream)) {
-        problem = "is named twice";
-      }
-    }
-    if (same_file(routes[i], settings.input_file, STDIN_FILENO) ||
-        same_file(routes[i], settings.output_file, STDOUT_FILENO)) {
-      problem = "is also the input or the output";
-    }
-    if (problem != nullptr) {
-      std::fprintf(stderr, "gcnav: route file '%s' %s; see 'gcnav --help'\n",
-                   shown_name(routes[i]).c_str(), problem);
-      return true;
-    }
-  }
-  return false;
+  const int error = replace_with_output_file(file);
+  if (error != 0) report_file_error("cannot replace", *file, error);
+  return error == 0;
 }
 
 }  // namespace
@@ -554,9 +425,11 @@ struct Routes {
   std::array<PlanePoint, kHeldPoints> held{};
   std::size_t held_count = 0;
   std::FILE* spill = nullptr;
+  std::string spill_directory;
   std::size_t spilled = 0;
-  PlanePoint last{};
-  bool crosses = false;  // some step crosses the 180th meridian
+  PlaneDrawing drawing{0};
+  int first_side = 0;    // of the first point off the 180th meridian
+  bool crosses = false;  // some step crosses it
   bool first_feature = true;
 };
 
@@ -601,9 +474,13 @@ constexpr std::string_view kGpxHeader =
     " xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1"
     " http://www.topografix.com/GPX/1/1/gpx.xsd\">\n";
 constexpr std::string_view kGpxFooter = "</gpx>\n";
-// A GPS unit keeps waypoint names of 10 characters at least: "WP" and up to
-// 8 digits.
-constexpr int kWaypointNameDigits = 3;
+// Waypoint names are unique in the file, for a unit or program that files
+// the points of all routes by name (Garmin's GDB, for one): the route's
+// number and the point's, "2-015", the point's at least 3 digits. A GPS unit
+// keeps names of 10 characters at least, room for the two numbers up to 9
+// digits together (99,999 routes of up to 9,999 points); a run beyond that
+// gets longer names, still unique, never cut short.
+constexpr int kWaypointPointDigits = 3;
 
 void begin_gpx_route(const Routes& routes, RouteFile* stream) {
   TextLine line;
@@ -615,13 +492,14 @@ void begin_gpx_route(const Routes& routes, RouteFile* stream) {
   write_line(line, stream);
 }
 
-void append_waypoint_name(TextLine* line, std::int64_t number) {
-  append_text(line, "WP");
+void append_waypoint_name(TextLine* line, std::int64_t route, std::int64_t point) {
+  append_count(line, route);
+  append_char(line, '-');
   std::int64_t shown = 10;
-  for (int digits = 1; digits < kWaypointNameDigits; ++digits, shown *= 10) {
-    if (number < shown) append_char(line, '0');
+  for (int digits = 1; digits < kWaypointPointDigits; ++digits, shown *= 10) {
+    if (point < shown) append_char(line, '0');
   }
-  append_count(line, number);
+  append_count(line, point);
 }
 
 // The heading in the table's notation: 282°33'12" (WNW).
@@ -637,15 +515,15 @@ void append_heading_name(TextLine* line, const RoutePoint& point) {
   append_char(line, ')');
 }
 
-void write_gpx_point(const RoutePoint& point, const PointText& text, std::int64_t number,
-                     RouteFile* stream) {
+void write_gpx_point(const RoutePoint& point, const PointText& text, std::int64_t route,
+                     std::int64_t number, RouteFile* stream) {
   TextLine line;
   append_text(&line, "  <rtept lat=\"");
   append_text(&line, text.latitude());
   append_text(&line, "\" lon=\"");
   append_text(&line, text.longitude());
   append_text(&line, "\"><name>");
-  append_waypoint_name(&line, number);
+  append_waypoint_name(&line, route, number);
   append_text(&line, "</name><desc>");
   append_text(&line, text.miles());
   append_text(&line, " nm run, heading ");
@@ -683,21 +561,35 @@ constexpr std::string_view kGeojsonHeader =
     "{\"type\":\"FeatureCollection\",\"features\":[\n";
 constexpr std::string_view kGeojsonFooter = "\n]}\n";
 
+// A route longer than memory holds cannot be written whole without its
+// spill file: said once, and the GeoJSON file fails.
+void spill_failed(Routes* routes, int error) {
+  if (routes->geojson.error != 0) return;
+  routes->geojson.error = error;
+  std::fprintf(stderr,
+               "gcnav: cannot hold the points of route file '%s' in the temporary "
+               "directory '%s': %s\n",
+               shown_name(routes->geojson.name).c_str(),
+               shown_name(routes->spill_directory.c_str()).c_str(), std::strerror(error));
+}
+
 void hold_point(Routes* routes, const RoutePoint& point) {
   const PlanePoint plane{point.longitude, point.latitude};
-  if (routes->held_count + routes->spilled > 0 &&
-      antimeridian_crossing(routes->last, plane) != 0) {
-    routes->crosses = true;
-  }
-  routes->last = plane;
+  PlanePoint drawn = plane;
+  if (routes->drawing.draw(&drawn) != 0) routes->crosses = true;
+  if (routes->first_side == 0) routes->first_side = routes->drawing.side();
   if (routes->held_count < kHeldPoints) {
     routes->held[routes->held_count++] = plane;
     return;
   }
-  if (routes->spill == nullptr) routes->spill = std::tmpfile();
-  if (routes->spill == nullptr ||
-      std::fwrite(&plane, sizeof plane, 1, routes->spill) != 1) {
-    if (routes->geojson.error == 0) routes->geojson.error = errno != 0 ? errno : EIO;
+  if (routes->spill == nullptr && routes->geojson.error == 0) {
+    int error = 0;
+    routes->spill = open_spill_file(&routes->spill_directory, &error);
+    if (routes->spill == nullptr) spill_failed(routes, error);
+  }
+  if (routes->spill == nullptr) return;
+  if (std::fwrite(&plane, sizeof plane, 1, routes->spill) != 1) {
+    spill_failed(routes, errno != 0 ? errno : EIO);
     return;
   }
   ++routes->spilled;
@@ -714,14 +606,16 @@ void append_position(TextLine* line, const PlanePoint& point) {
 // Writes the positions of a line, cutting it where a step crosses the 180th
 // meridian: the part before ends on the meridian at one side of the plane
 // (180 or -180) and the next begins on it at the other, at the latitude
-// where the track crosses.
+// where the track crosses, or at the point on the meridian the track
+// crosses at.
 class GeometryWriter {
  public:
-  explicit GeometryWriter(RouteFile* stream) : stream_(stream) {}
+  // `side`: that of the line's first point off the meridian.
+  GeometryWriter(RouteFile* stream, int side) : stream_(stream), drawing_(side) {}
 
-  void add(const PlanePoint& point) {
+  void add(PlanePoint point) {
+    const int crossing = drawing_.draw(&point);
     if (started_) {
-      const int crossing = antimeridian_crossing(last_, point);
       if (crossing != 0) cut(point, crossing);
       append_char(&line_, ',');
     }
@@ -734,8 +628,16 @@ class GeometryWriter {
   void finish() { write_and_clear(&line_, stream_); }
 
  private:
+  // A cut adds up to three positions at once: the line is handed on first,
+  // so that they all fit.
   void cut(const PlanePoint& point, int crossing) {
+    write_and_clear(&line_, stream_);
     const std::int64_t meridian = crossing * kHalfTurnOfCoordinate;
+    if (on_the_meridian(last_)) {
+      append_text(&line_, "],[");
+      append_position(&line_, PlanePoint{-meridian, last_.latitude});
+      return;
+    }
     const PlanePoint unrolled{point.longitude + crossing * kTurnOfCoordinate,
                               point.latitude};
     const std::int64_t latitude = latitude_at_meridian(last_, unrolled, meridian);
@@ -747,6 +649,7 @@ class GeometryWriter {
 
   RouteFile* stream_;
   TextLine line_;
+  PlaneDrawing drawing_;
   PlanePoint last_{};
   bool started_ = false;
 };
@@ -763,6 +666,9 @@ void write_feature_head(const Routes& routes, RouteFile* stream) {
   append_count(&line, routes.number);
   append_text(&line, ",\"name\":\"");
   append_route_name(&line, ends, "\\\"");
+  // Handed on here, so that the rest of the head, whose numbers may be long,
+  // has a whole line of text to itself.
+  write_and_clear(&line, stream);
   append_text(&line, "\",\"distance_nm\":");
   append_miles(&line, nautical_miles_of_arc(ends.distance_arc));
   append_text(&line, ",\"departure_heading\":");
@@ -782,7 +688,7 @@ void write_feature_head(const Routes& routes, RouteFile* stream) {
 void write_spilled_points(Routes* routes, GeometryWriter* writer) {
   if (routes->spill == nullptr || routes->spilled == 0) return;
   if (std::fflush(routes->spill) != 0 || std::fseek(routes->spill, 0, SEEK_SET) != 0) {
-    routes->geojson.error = errno != 0 ? errno : EIO;
+    spill_failed(routes, errno != 0 ? errno : EIO);
     return;
   }
   std::size_t left = routes->spilled;
@@ -792,18 +698,18 @@ void write_spilled_points(Routes* routes, GeometryWriter* writer) {
         std::fread(routes->held.data(), sizeof(PlanePoint), wanted, routes->spill);
     for (std::size_t i = 0; i < got; ++i) writer->add(routes->held[i]);
     if (got != wanted) {
-      routes->geojson.error = EIO;
+      spill_failed(routes, std::ferror(routes->spill) != 0 && errno != 0 ? errno : EIO);
       break;
     }
     left -= got;
   }
   std::fseek(routes->spill, 0, SEEK_SET);
-  if (ftruncate(fileno(routes->spill), 0) != 0) routes->geojson.error = errno;
+  if (ftruncate(fileno(routes->spill), 0) != 0) spill_failed(routes, errno);
 }
 
 void write_feature(Routes* routes, RouteFile* stream) {
   write_feature_head(*routes, stream);
-  GeometryWriter writer(stream);
+  GeometryWriter writer(stream, routes->first_side);
   for (std::size_t i = 0; i < routes->held_count; ++i) writer.add(routes->held[i]);
   write_spilled_points(routes, &writer);
   writer.finish();
@@ -818,7 +724,7 @@ void add_point(Routes* routes, const RoutePoint& point) {
   if (routes->gpx.stream != nullptr || routes->csv.stream != nullptr) {
     const PointText text(point);
     if (routes->gpx.stream != nullptr) {
-      write_gpx_point(point, text, routes->points, &routes->gpx);
+      write_gpx_point(point, text, routes->number, routes->points, &routes->gpx);
     }
     if (routes->csv.stream != nullptr) {
       write_csv_point(point, text, routes->number, routes->points, &routes->csv);
@@ -852,18 +758,16 @@ bool open_routes(const Settings& settings, Routes** routes) {
       settings.csv_file == nullptr) {
     return true;
   }
-  if (routes_collide(settings)) return false;
   auto* opened = new Routes;
-  opened->gpx.name = settings.gpx_file;
-  opened->geojson.name = settings.geojson_file;
-  opened->csv.name = settings.csv_file;
-  remove_temporaries_on_signals();
-  for (RouteFile* file : {&opened->gpx, &opened->geojson, &opened->csv}) {
-    if (file->name != nullptr && !open_route_file(file)) {
-      for (RouteFile* other : {&opened->gpx, &opened->geojson, &opened->csv}) {
-        if (other->stream != nullptr) std::fclose(other->stream);
-        if (!other->temporary.empty()) unlink(other->temporary.c_str());
-        forget_temporary(*other);
+  const std::pair<RouteFile*, const char*> files[] = {
+      {&opened->gpx, settings.gpx_file},
+      {&opened->geojson, settings.geojson_file},
+      {&opened->csv, settings.csv_file}};
+  for (const auto& [file, name] : files) {
+    if (name != nullptr && !open_route_file(file, name)) {
+      for (const auto& [other, ignored] : files) {
+        finish_output_file(other);
+        discard_output_file(other);
       }
       delete opened;
       return false;
@@ -874,7 +778,7 @@ bool open_routes(const Settings& settings, Routes** routes) {
   return true;
 }
 
-bool close_routes(Routes* routes, bool run_ended_well) {
+bool finish_routes(Routes* routes, bool run_ended_well) {
   if (routes == nullptr) return true;
   if (run_ended_well) write_footers(routes);
   bool written = true;
@@ -882,7 +786,12 @@ bool close_routes(Routes* routes, bool run_ended_well) {
     written = finish_file(file) && written;
   }
   if (routes->spill != nullptr) std::fclose(routes->spill);
-  const bool keep = run_ended_well && written;
+  routes->spill = nullptr;
+  return written;
+}
+
+bool replace_routes(Routes* routes, bool keep) {
+  if (routes == nullptr) return true;
   bool kept = true;
   for (RouteFile* file : {&routes->gpx, &routes->geojson, &routes->csv}) {
     if (keep) {
@@ -895,12 +804,20 @@ bool close_routes(Routes* routes, bool run_ended_well) {
   return keep && kept;
 }
 
+bool close_routes(Routes* routes, bool run_ended_well) {
+  const bool written = finish_routes(routes, run_ended_well);
+  const HeldSignals held;
+  return replace_routes(routes, run_ended_well && written);
+}
+
 void begin_route(Routes* routes, const RouteEnds& ends) {
   ++routes->number;
   routes->points = 0;
   routes->ends = ends;
   routes->held_count = 0;
   routes->spilled = 0;
+  routes->drawing = PlaneDrawing(0);
+  routes->first_side = 0;
   routes->crosses = false;
   if (routes->gpx.stream != nullptr) begin_gpx_route(*routes, &routes->gpx);
   add_point(routes, route_point(ends.departure_colatitude, ends.departure_longitude,

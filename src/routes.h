@@ -2,15 +2,13 @@
 // CSV, each holding every problem of the run as one route of points
 // (departure, waypoints, arrival).
 //
-// A route file is whole or absent: it is written to a temporary file beside
-// it, which replaces it only when the run ends well. A name that exists and
-// is not a regular file (a pipe, a terminal, a device) is written directly
-// and never replaced.
+// A route file is whole or absent: where it goes and how it replaces its
+// FILE are the rules of output.h.
 //
 // Points are written as they come; only GeoJSON holds the points of the
 // route in hand, because whether its geometry is one line or several, cut at
 // the 180th meridian, is known only at the end. It keeps a fixed number in
-// memory and spills the rest of a longer route to an unnamed file.
+// memory and spills the rest of a longer route to an unnamed file in TMPDIR.
 #pragma once
 
 #include "arguments.h"
@@ -21,15 +19,23 @@ namespace gcnav {
 // The route files of a run.
 struct Routes;
 
-// Creates the route files the settings name: *routes is null when they name
-// none. False, with the reason on standard error, when a file cannot be
-// created or is also the input or the output (nothing is then left behind).
+// Creates the route files the settings name (checked already by
+// check_files): *routes is null when they name none. False, with the reason
+// on standard error, when a file cannot be created (nothing is then left
+// behind).
 bool open_routes(const Settings& settings, Routes** routes);
 
-// Ends the run's route files and frees them: when the run ended well (and
-// every route was written), each replaces its FILE; otherwise the temporary
-// files go and standard error says so. True when every route file holds the
-// whole run.
+// Completes the documents when the run ended well, and closes the files.
+// True when every route file holds the whole run.
+bool finish_routes(Routes* routes, bool run_ended_well);
+
+// When `keep`, each route file replaces its FILE; otherwise the temporary
+// files go and standard error says so. Frees the routes. Call with the
+// signals held (output.h). True when every route file was kept.
+bool replace_routes(Routes* routes, bool keep);
+
+// Both for a run with no other output file: finishes the route files and
+// keeps them when the run ended well and they were written whole.
 bool close_routes(Routes* routes, bool run_ended_well);
 
 // The two ends of a route: where it starts and finishes, the heading to steer

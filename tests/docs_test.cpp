@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 
 const fs::path kSourceDir = GCNAV_SOURCE_DIR;
 const fs::path kManualPage = kSourceDir / "docs" / "gcnav.1";
+const fs::path kChartManualPage = kSourceDir / "docs" / "gcnav-chart.1";
 const fs::path kExamplesDir = kSourceDir / "examples";
 
 using gcnav_test::read_file;
@@ -126,10 +127,27 @@ constexpr const char* kManualSections[] = {"NAME",         "SYNOPSIS", "DESCRIPT
 
 // --- the manual page ---------------------------------------------------------
 
-TEST_F(DocsTest, ManualPagePassesGroffWithAllWarningsOn) {
-  const Outcome groff = tool(GCNAV_GROFF, {"-man", "-ww", "-z", kManualPage.string()});
-  EXPECT_EQ(groff.exit_code(), 0);
-  EXPECT_EQ(groff.err, "");
+TEST_F(DocsTest, ManualPagesPassGroffWithAllWarningsOn) {
+  for (const fs::path& page : {kManualPage, kChartManualPage}) {
+    const Outcome groff = tool(GCNAV_GROFF, {"-man", "-ww", "-z", page.string()});
+    EXPECT_EQ(groff.exit_code(), 0) << page;
+    EXPECT_EQ(groff.err, "") << page;
+  }
+}
+
+// SEE ALSO names the tools gcnav works with: GeographicLib's for geodesics
+// and rhumb lines, gpsbabel for route files, GMT and gcnav-chart for charts.
+TEST_F(DocsTest, ManualPageNamesTheToolsGcnavWorksWith) {
+  const Outcome page = tool(GCNAV_GROFF, {"-man", "-Tascii", "-P-c", "-P-b", "-P-u",
+                                          "-rHY=0", kManualPage.string()});
+  ASSERT_EQ(page.exit_code(), 0);
+  const std::string text = words_of(page.out);
+  const std::size_t see_also = text.find("SEE ALSO ");
+  ASSERT_NE(see_also, std::string::npos);
+  for (const char* tool : {"gcnav-chart(1)", "GeodSolve(1)", "RhumbSolve(1)",
+                           "gpsbabel(1)", "gmt(1)", "iconv(1)"}) {
+    EXPECT_NE(text.find(tool, see_also), std::string::npos) << "SEE ALSO lacks " << tool;
+  }
 }
 
 TEST_F(DocsTest, ManualPageRendersWithManAndHasEverySection) {
@@ -153,7 +171,42 @@ TEST_F(DocsTest, ManualPageRendersWithManAndHasEverySection) {
 
 // --- --help and --version ----------------------------------------------------
 
-TEST_F(DocsTest, HelpTellsHowGcnavIsUsedAndReadsNoInput) {
+// Every option gcnav takes, as the quick reference names it.
+constexpr const char* kOptions[] = {"-h, --help",
+                                    "--version",
+                                    "--every=NM",
+                                    "--strict",
+                                    "--angles=dotted|degrees",
+                                    "--earth=sphere|wgs84",
+                                    "--sailings",
+                                    "--speed=KNOTS",
+                                    "--depart=TIME",
+                                    "--voyage",
+                                    "--gpx=FILE",
+                                    "--geojson=FILE",
+                                    "--csv=FILE"};
+constexpr std::size_t kMostHelpLines = 40;
+constexpr std::size_t kTerminalColumns = 80;
+
+// The tags of the items of the manual page's OPTIONS section as groff shows
+// them: lines indented as a tag that start an item (after an empty line) or
+// follow another tag, up to the next section.
+std::vector<std::string> manual_option_tags(const std::string& page) {
+  std::vector<std::string> tags;
+  bool in_options = false, after_tag = false;
+  std::string previous;
+  for (const std::string& line : lines_of(page)) {
+    if (!line.empty() && line[0] != ' ') in_options = line == "OPTIONS";
+    const bool tag = in_options && line.rfind("       -", 0) == 0 &&
+                     (words_of(previous).empty() || after_tag);
+    if (tag) tags.push_back(words_of(line.substr(0, line.find("  ", 7))));
+    after_tag = tag;
+    previous = line;
+  }
+  return tags;
+}
+
+TEST_F(DocsTest, HelpIsAQuickReferenceAndReadsNoInput) {
   const fs::path problems = kExamplesDir / "oresund.txt";
   const Outcome help = gcnav({"--help"}, problems);
   const Outcome h = gcnav({"-h"}, problems);
@@ -164,57 +217,101 @@ TEST_F(DocsTest, HelpTellsHowGcnavIsUsedAndReadsNoInput) {
   EXPECT_EQ(h.out, help.out);
   EXPECT_EQ(help.out.find("Departure from"), std::string::npos) << "input was read";
 
-  // What a user must learn from it: the command line, the problem format,
-  // the two modes and the exit statuses.
-  const std::string text = words_of(help.out);
-  for (const char* phrase :
-       {"gcnav [OPTIONS] [INPUT [OUTPUT]]", "One value per line", "departure latitude",
-        "departure longitude",
-        "heading at departure, or an empty line for the inverse problem", "d.m.s",
-        "40.42.30 is 40 degrees 42 minutes 30 seconds", "leading minus sign",
-        "the letter S on a latitude line", "W on a longitude line",
-        "decimal number of nautical miles", "spare empty line after each inverse problem",
-        "When the output is a terminal, gcnav prompts for every value",
-        "echoes each problem before its result", "EXIT STATUS",
-        "0 All problems were read",
-        "1 The input ended in the middle of a problem or could not be read",
-        "or the results could not be written", "--strict", "--angles=dotted|degrees"}) {
-    EXPECT_NE(text.find(phrase), std::string::npos) << "help lacks: " << phrase;
+  const std::vector<std::string> lines = lines_of(help.out);
+  EXPECT_LE(lines.size(), kMostHelpLines) << help.out;
+  for (const std::string& line : lines) {
+    EXPECT_LE(line.size(), kTerminalColumns) << line;
   }
   for (unsigned char c : help.out) {
     EXPECT_TRUE(c == '\n' || (c >= ' ' && c <= '~')) << "not plain ASCII: " << int(c);
   }
+
+  // The synopsis, then every option at the start of a line of its own,
+  // followed by what it does on the same line when it has its own
+  // description, then four commands to copy, and where the rest is.
+  const std::string text = words_of(help.out);
+  EXPECT_EQ(text.rfind(
+                "SYNOPSIS gcnav [OPTIONS] [INPUT [OUTPUT]] gcnav --help|-h|--version", 0),
+            0u)
+      << help.out;
+  for (const char* option : kOptions) {
+    const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.rfind(std::string("  ") + option, 0) == 0;
+    });
+    EXPECT_NE(line, lines.end()) << "help lacks a line for " << option;
+  }
+  for (const char* phrase :
+       {"--every=NM Write the waypoint table every NM nautical miles.",
+        "--sailings Add the rhumb line and the vertex of the track.",
+        "--csv=FILE Write the routes to a GPX, GeoJSON or CSV file.",
+        "The manual page (man gcnav) has the rest"}) {
+    EXPECT_NE(text.find(phrase), std::string::npos) << "help lacks: " << phrase;
+  }
+  const auto examples =
+      std::count_if(lines.begin(), lines.end(),
+                    [](const std::string& l) { return l.rfind("  $ gcnav ", 0) == 0; });
+  EXPECT_EQ(examples, 4) << help.out;
+
+  // Every option of the manual page is in the quick reference.
+  const Outcome page = tool(GCNAV_GROFF, {"-man", "-Tascii", "-P-c", "-P-b", "-P-u",
+                                          "-rHY=0", "-rLL=78n", kManualPage.string()});
+  ASSERT_EQ(page.exit_code(), 0);
+  const std::vector<std::string> tags = manual_option_tags(page.out);
+  EXPECT_EQ(tags.size(), std::size(kOptions));
+  for (const std::string& tag : tags) {
+    EXPECT_NE(std::find(std::begin(kOptions), std::end(kOptions), tag),
+              std::end(kOptions))
+        << "the manual page has an option the help test does not know: " << tag;
+  }
 }
 
-// The usage text is rendered from the manual page: every section of it reads
-// word for word as the same section of the page.
+// The quick reference is rendered from the manual page: each of its lines
+// reads word for word as in the page, but for the last paragraph, which
+// sends the reader there.
 TEST_F(DocsTest, HelpIsTheManualPageWordForWord) {
   const Outcome page = tool(GCNAV_GROFF, {"-man", "-Tascii", "-P-c", "-P-b", "-P-u",
                                           "-rHY=0", kManualPage.string()});
   ASSERT_EQ(page.exit_code(), 0);
   const std::string manual = words_of(page.out);
 
-  std::vector<std::string> sections;
-  for (const std::string& line : lines_of(gcnav({"--help"}).out)) {
-    if (!line.empty() && line[0] != ' ')
-      sections.push_back(line);
-    else if (!sections.empty())
-      sections.back() += "\n" + line;
-  }
-  ASSERT_FALSE(sections.empty());
-  EXPECT_EQ(sections.front().rfind("SYNOPSIS\n", 0), 0u);
-  for (const std::string& section : sections) {
-    EXPECT_NE(manual.find(words_of(section)), std::string::npos)
+  const std::string help = gcnav({"--help"}).out;
+  const std::string rest = "The manual page (man gcnav) has the rest";
+  const std::size_t rest_at = help.find(rest);
+  ASSERT_NE(rest_at, std::string::npos);
+  const std::vector<std::string> lines = lines_of(help.substr(0, rest_at));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "SYNOPSIS");
+  for (const std::string& line : lines) {
+    EXPECT_NE(manual.find(words_of(line)), std::string::npos)
         << "not in the manual page:\n"
-        << section;
+        << line;
   }
 }
 
-TEST_F(DocsTest, VersionIsTheProjectVersion) {
+// --version names three things: gcnav's version, the GeographicLib it was
+// built with (the same Debian release as GeodSolve's), and the licence of
+// LICENSE.
+std::string expected_version_text() {
+  const Outcome geodsolve =
+      run_gcnav({.args = {"--version"}, .program = "/usr/bin/GeodSolve"});
+  const std::string marker = "GeographicLib version ";
+  const std::size_t at = geodsolve.out.find(marker);
+  if (at == std::string::npos) return {};
+  const std::string geographiclib = words_of(geodsolve.out.substr(at + marker.size()));
+  const std::string licence = lines_of(read_file(kSourceDir / "LICENSE")).at(0);
+  return std::string("gcnav ") + GCNAV_PROJECT_VERSION + "\nBuilt with GeographicLib " +
+         geographiclib + "\nLicence: " + licence + "\n";
+}
+
+TEST_F(DocsTest, VersionNamesGcnavGeographicLibAndTheLicence) {
   const Outcome version = gcnav({"--version"}, kExamplesDir / "oresund.txt");
   EXPECT_EQ(version.exit_code(), 0);
-  EXPECT_EQ(version.out, std::string("gcnav ") + GCNAV_PROJECT_VERSION + "\n");
   EXPECT_EQ(version.err, "");
+  EXPECT_EQ(lines_of(version.out).at(0), std::string("gcnav ") + GCNAV_PROJECT_VERSION);
+  EXPECT_EQ(lines_of(read_file(kSourceDir / "LICENSE")).at(0), "MIT License");
+  if (!fs::exists("/usr/bin/GeodSolve"))
+    GTEST_SKIP() << "GeodSolve is not installed (Debian: geographiclib-tools)";
+  EXPECT_EQ(version.out, expected_version_text());
 }
 
 TEST_F(DocsTest, HelpAndVersionFailWhenTheyCannotBeWritten) {
@@ -278,10 +375,17 @@ TEST_F(DocsTest, InstallPutsGcnavAndItsManualPageWhereTheyBelong) {
   ASSERT_TRUE(fs::exists(binary));
   EXPECT_EQ(access(binary.c_str(), X_OK), 0);
   EXPECT_EQ(read_file(page), read_file(kManualPage));
+  const fs::path chart = prefix / "bin" / "gcnav-chart";
+  EXPECT_EQ(access(chart.c_str(), X_OK), 0);
+  EXPECT_EQ(read_file(chart), read_file(kSourceDir / "tools" / "gcnav-chart"));
+  EXPECT_EQ(read_file(prefix / "share" / "man" / "man1" / "gcnav-chart.1"),
+            read_file(kChartManualPage));
+  EXPECT_EQ(read_file(prefix / "share" / "doc" / "gcnav" / "copyright"),
+            read_file(kSourceDir / "LICENSE"));
 
   const Outcome version = tool(binary, {"--version"});
   EXPECT_EQ(version.exit_code(), 0);
-  EXPECT_EQ(version.out, std::string("gcnav ") + GCNAV_PROJECT_VERSION + "\n");
+  EXPECT_EQ(version.out, gcnav({"--version"}).out);
   const Outcome example = tool(binary, {(kExamplesDir / "oresund.txt").string()});
   EXPECT_EQ(example.exit_code(), 0);
   EXPECT_EQ(example.out, read_file(kExamplesDir / "oresund.report"));
@@ -291,6 +395,75 @@ TEST_F(DocsTest, InstallPutsGcnavAndItsManualPageWhereTheyBelong) {
   const Outcome shown = man({"-M", (prefix / "share" / "man").string(), "gcnav"});
   EXPECT_EQ(shown.exit_code(), 0) << shown.err;
   EXPECT_EQ(shown.out.rfind("GCNAV(1)", 0), 0u);
+}
+
+// --- the packages a fresh machine needs ---------------------------------------
+
+// scripts/install-packages installs only what is missing of a set, each set
+// holding the one before it. Shown without installing anything: the dry run
+// prints the apt-get commands, and packages can be taken as missing.
+TEST_F(DocsTest, InstallPackagesAsksForWhatIsMissingOnly) {
+  const fs::path script = kSourceDir / "scripts" / "install-packages";
+  const auto install = [&](const std::string& set, const std::string& missing) {
+    return run_gcnav({.args = {set},
+                      .environment = {"GCNAV_PACKAGES_DRY_RUN=1",
+                                      "GCNAV_PACKAGES_ASSUME_MISSING=" + missing},
+                      .program = script});
+  };
+  // What this build needed is installed, so nothing is done.
+  const Outcome nothing = install("build", "gmt gpsbabel");
+  EXPECT_EQ(nothing.exit_code(), 0);
+  EXPECT_EQ(nothing.out, "");
+  EXPECT_EQ(nothing.err, "");
+
+  // The packages taken as missing are asked for in the order of the sets,
+  // and those of a later set not at all; what else is missing depends on the
+  // machine.
+  struct Case {
+    const char* set;
+    const char* missing;
+    std::vector<std::string> asked, not_asked;
+  };
+  const Case cases[] = {
+      {"build",
+       "libgeographiclib-dev gmt libbenchmark-dev",
+       {"libgeographiclib-dev"},
+       {"gmt", "libbenchmark-dev"}},
+      {"tests",
+       "gmt libbenchmark-dev libgtest-dev libgeographiclib-dev",
+       {"libgeographiclib-dev", "libgtest-dev", "gmt"},
+       {"libbenchmark-dev"}},
+      {"ci",
+       "libbenchmark-dev gpsbabel g++",
+       {"g++", "gpsbabel", "libbenchmark-dev"},
+       {}},
+  };
+  const std::string install_command = "apt-get install -y -qq --no-install-recommends ";
+  for (const Case& c : cases) {
+    const Outcome dry = install(c.set, c.missing);
+    EXPECT_EQ(dry.exit_code(), 0) << c.set;
+    const std::vector<std::string> commands = lines_of(dry.out);
+    ASSERT_EQ(commands.size(), 2u) << dry.out;
+    EXPECT_NE(commands[0].find("apt-get update"), std::string::npos) << commands[0];
+    const std::size_t at = commands[1].find(install_command);
+    ASSERT_NE(at, std::string::npos) << commands[1];
+    std::vector<std::string> packages;
+    std::istringstream words(commands[1].substr(at + install_command.size()));
+    for (std::string word; words >> word;) packages.push_back(word);
+    auto next = packages.begin();
+    for (const std::string& package : c.asked) {
+      next = std::find(next, packages.end(), package);
+      EXPECT_NE(next, packages.end())
+          << package << " not asked for, in order: " << commands[1];
+    }
+    for (const std::string& package : c.not_asked) {
+      EXPECT_EQ(std::find(packages.begin(), packages.end(), package), packages.end())
+          << package << " is not of the set " << c.set;
+    }
+  }
+  for (const char* bad : {"", "release", "--help"}) {
+    EXPECT_EQ(install(bad, "").exit_code(), 2) << bad;
+  }
 }
 
 // --- examples ------------------------------------------------------------------

@@ -42,9 +42,10 @@ constexpr std::size_t kLongLineBytes = 4 << 20;
 // of stack and of the C library. Anything that grows with the input exceeds
 // this at once: three bytes per problem are 300 kB. The resident size of one
 // and the same run varies by some 100 kB with the placement of the mappings,
-// so each batch runs a few times and the least peak counts.
+// so each batch runs a few times and the least peak counts: five runs, since
+// on a loaded machine three left the least peaks some 260 kB apart.
 constexpr std::uint64_t kResidentMarginKb = 256;
-constexpr int kRunsPerBatch = 3;
+constexpr int kRunsPerBatch = 5;
 
 struct AllocationReport {
   std::uint64_t mallocs = 0;

@@ -1,5 +1,6 @@
 // The command line as Unix tools read it: options before the file names,
-// "--" ending them, "--name=value" and "--name value" alike. Every usage
+// "--" ending them, "--name=value" and "--name value" alike (route files
+// only with '='). Every usage
 // error is one line on standard error pointing to --help, exit status 2, and
 // nothing read or written: not even an empty output file.
 #include <gtest/gtest.h>
@@ -50,6 +51,22 @@ TEST(Options, EveryUsageErrorExits2AndWritesNothing) {
       {{"--earth=mars"}, "--earth takes 'sphere' or 'wgs84', not 'mars'"},
       {{"--angles=deg\nrees"}, "--angles takes 'dotted' or 'degrees', not 'deg\\nrees'"},
       {{"--gpx="}, "a route file needs a name"},
+      // A shortened name that fits several options names them all.
+      {{"--s"},
+       "option '--s' is ambiguous: it could be '--strict', '--sailings' or '--speed'"},
+      {{"--v"}, "option '--v' is ambiguous: it could be '--version' or '--voyage'"},
+      {{"--e=10"}, "option '--e' is ambiguous: it could be '--every' or '--earth'"},
+      {{"--g=r.gpx"}, "option '--g' is ambiguous: it could be '--gpx' or '--geojson'"},
+      {{"--sa=1"}, "option '--sa' takes no value"},
+      // Route files take their name only after '=': the next word is never
+      // taken for one.
+      {{"--gpx", "r.gpx"},
+       "option '--gpx' takes its file only as '--gpx=FILE', not '--gpx r.gpx'"},
+      {{"--geo", "r.json"},
+       "option '--geojson' takes its file only as '--geojson=FILE', not '--geojson "
+       "r.json'"},
+      {{"--csv", "-"},
+       "option '--csv' takes its file only as '--csv=FILE', not '--csv -'"},
   };
   for (const UsageError& c : cases) {
     TempDir directory;

@@ -358,13 +358,38 @@ TEST_F(RouteFiles, GpxValidatesAndReadsBackThroughGpsbabel) {
     const CsvPoint& p = csv[next++];
     EXPECT_NEAR(std::stod(w.at(0)), p.latitude, kRoundOff);
     EXPECT_NEAR(std::stod(w.at(1)), p.longitude, kRoundOff);
-    char name[16];
-    std::snprintf(name, sizeof name, "WP%03d", p.point);
+    // Named by route and point, so that no two points of the file share a
+    // name.
+    char name[32];
+    std::snprintf(name, sizeof name, "%d-%03d", p.route, p.point);
     EXPECT_EQ(w.at(2), name);
     EXPECT_LE(w.at(2).size(), 10u);
   }
   EXPECT_EQ(next, csv.size());
   EXPECT_EQ(routes, static_cast<int>(voyages().size()));
+}
+
+// Garmin's GDB files the points of all routes by name: a name used twice
+// (every route once began at WP001) made gpsbabel's reading of it fail with
+// "Route point mismatch". Every point of every route comes back.
+TEST_F(RouteFiles, GpxSurvivesARoundTripThroughGarminGdb) {
+  const Command direct = read_routes("gpx", dir / "v.gpx");
+  const Command garmin = read_routes("gdb", dir / "v.gpx");
+  ASSERT_EQ(direct.status, 0);
+  ASSERT_EQ(garmin.status, 0);
+  const auto expected = words_by_line(direct.out);
+  const auto got = words_by_line(garmin.out);
+  EXPECT_EQ(expected.size(), csv_points(dir / "v.csv").size() + voyages().size());
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    ASSERT_EQ(got[i].size(), expected[i].size()) << "line " << i + 1;
+    if (expected[i].at(0) == "route") continue;  // GDB keeps route names its own way
+    EXPECT_NEAR(std::stod(got[i][0]), std::stod(expected[i][0]), 1e-7)
+        << "line " << i + 1;
+    EXPECT_NEAR(std::stod(got[i][1]), std::stod(expected[i][1]), 1e-7)
+        << "line " << i + 1;
+    EXPECT_EQ(got[i][2], expected[i][2]);
+  }
 }
 
 TEST_F(RouteFiles, GpxNamesTheEndsAndDescribesEachPointAsTheTableDoes) {
@@ -744,3 +769,138 @@ TEST(RouteFileRuns, UsageErrorsBeforeAnythingIsRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// GEOS's verdict on every feature of a GeoJSON file, by Debian's shapely.
+std::vector<std::string> shape_verdicts(const fs::path& file) {
+  const Command read =
+      run_command("/usr/bin/python3 '" + (kData / "read_routes.py").string() +
+                  "' shapes '" + file.string() + "' 2>&1");
+  EXPECT_EQ(read.status, 0) << read.out;
+  std::vector<std::string> verdicts;
+  for (const auto& words : words_by_line(read.out)) {
+    if (!words.empty())
+      verdicts.push_back(words[0] + (words.size() > 1 ? " " + words[1] : ""));
+  }
+  return verdicts;
+}
+
+bool on_the_meridian(double longitude) { return std::fabs(longitude) == 180; }
+
+}  // namespace
+
+// Tracks that touch the 180th meridian, where a point may be drawn at either
+// edge of the plane: starting or ending on it from either side, crossing it
+// between points or at a point, running along it, reaching it over a pole.
+// Each feature is valid to GEOS (a part of one place, [[-180,10],[-180,10]],
+// once was not), no step within a part is more than half a turn of longitude,
+// and the positions are the CSV's points in order, with only points on the
+// meridian added where the line is cut.
+TEST(RouteFilesAtThe180thMeridian, GeoJsonIsValidOnBothEarths) {
+  TempDir dir;
+  struct Track {
+    const char* what;
+    std::string problem;
+    std::size_t parts;  // on the sphere: 0 for either
+  };
+  const Track tracks[] = {
+      {"from the meridian westward", inverse("10", "180", "10", "179"), 1},
+      {"from the meridian eastward", inverse("10", "180", "10", "-179"), 1},
+      {"to the meridian from the west", inverse("10", "179", "10", "180"), 1},
+      {"to the meridian from the east", inverse("10", "-179", "10", "-180"), 1},
+      {"from the meridian, direct", direct("-20", "180", "265", "50"), 1},
+      {"across it between points", inverse("10", "179.55", "10", "-179.55"), 2},
+      // Along the equator a point falls on the meridian itself.
+      {"across it at a point, eastward", inverse("0", "179.50", "0", "-179.50"), 2},
+      {"across it at a point, westward", inverse("0", "-179.50", "0", "179.50"), 2},
+      {"along it", inverse("-10", "180", "10", "180"), 1},
+      {"over the pole onto it", inverse("80", "0", "80", "180"), 0},
+      {"over the pole from it", inverse("80", "180", "80", "0"), 0},
+      {"from one side of it to the other", inverse("10", "180", "-10", "-180"), 1},
+  };
+  std::string input;
+  for (const Track& t : tracks) input += t.problem;
+  write_file(dir / "in.txt", input);
+  for (const char* earth : {"sphere", "wgs84"}) {
+    SCOPED_TRACE(earth);
+    const fs::path json = dir / (std::string(earth) + ".json");
+    const fs::path csv = dir / (std::string(earth) + ".csv");
+    const RunResult run =
+        run_gcnav(RunOptions{{std::string("--earth=") + earth,
+                              "--geojson=" + json.string(), "--csv=" + csv.string(),
+                              (dir / "in.txt").string(), (dir / "out.txt").string()}});
+    ASSERT_EQ(run.exit_code(), 0) << run.err;
+    const auto verdicts = shape_verdicts(json);
+    const auto features = geojson_features(json);
+    const auto routes = by_route(csv_points(csv));
+    ASSERT_EQ(verdicts.size(), std::size(tracks));
+    ASSERT_EQ(features.size(), std::size(tracks));
+    ASSERT_EQ(routes.size(), std::size(tracks));
+    for (std::size_t r = 0; r < std::size(tracks); ++r) {
+      SCOPED_TRACE(tracks[r].what);
+      EXPECT_EQ(verdicts[r], "valid");
+      const Feature& f = features[r];
+      EXPECT_EQ(f.type, f.parts.size() > 1 ? "MultiLineString" : "LineString");
+      if (std::string(earth) == "sphere" && tracks[r].parts != 0) {
+        EXPECT_EQ(f.parts.size(), tracks[r].parts);
+      }
+      const auto& route = routes[r];
+      std::size_t next = 0;
+      for (std::size_t p = 0; p < f.parts.size(); ++p) {
+        const auto& part = f.parts[p];
+        ASSERT_GE(part.size(), 2u);
+        for (std::size_t i = 0; i < part.size(); ++i) {
+          const auto [longitude, latitude] = part[i];
+          if (i > 0) {
+            EXPECT_LE(std::fabs(longitude - part[i - 1].first), 180);
+          }
+          const bool point = next < route.size() && latitude == route[next].latitude &&
+                             angle_difference(longitude, route[next].longitude) == 0;
+          if (point) {
+            ++next;
+          } else {
+            EXPECT_TRUE(on_the_meridian(longitude))
+                << "part " << p + 1 << " position " << i + 1 << ": " << longitude << " "
+                << latitude;
+          }
+        }
+        // A cut ends a part on the meridian and starts the next on it at
+        // the same latitude, at the other edge.
+        if (p + 1 < f.parts.size()) {
+          EXPECT_TRUE(on_the_meridian(part.back().first));
+          EXPECT_EQ(f.parts[p + 1].front().first, -part.back().first);
+          EXPECT_EQ(f.parts[p + 1].front().second, part.back().second);
+        }
+      }
+      EXPECT_EQ(next, route.size()) << "not every point is drawn";
+    }
+  }
+}
+
+// GeoJSON is written in lines of text that are handed on when nearly full;
+// a cut adds three positions at once, and once overflowed a line that was
+// nearly full, losing bytes ("80.8333,[-180..."). Crossings south of the
+// equator (long positions), starting every 3' further east, fall at every
+// place in a line.
+TEST(RouteFilesAtThe180thMeridian, CutsAnywhereInALineOfTextStayWhole) {
+  TempDir dir;
+  std::string input;
+  for (int minutes = 0; minutes < 120; minutes += 3) {
+    char longitude[16];
+    std::snprintf(longitude, sizeof longitude, "%d.%02d", 178 + minutes / 60,
+                  minutes % 60);
+    input += inverse("-10", longitude, "-10", "-179.00");
+  }
+  write_file(dir / "in.txt", input);
+  const RunResult run =
+      run_gcnav(RunOptions{{"--geojson=" + (dir / "r.json").string(),
+                            (dir / "in.txt").string(), (dir / "out.txt").string()}});
+  ASSERT_EQ(run.exit_code(), 0) << run.err;
+  const auto features = geojson_features(dir / "r.json");
+  ASSERT_EQ(features.size(), 40u);
+  for (const Feature& f : features) EXPECT_EQ(f.parts.size(), 2u);
+  for (const std::string& verdict : shape_verdicts(dir / "r.json")) {
+    EXPECT_EQ(verdict, "valid");
+  }
+}

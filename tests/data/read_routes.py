@@ -12,6 +12,13 @@ as plain lines of blank-separated words, for the route tests to compare:
     read_routes.py gpx FILE       gpsbabel reads the routes and writes them
                                   again as GPX, which xml.etree reads; per route
                                   "route NAME", per point "LAT LON NAME"
+    read_routes.py gdb FILE       the same after a round trip through Garmin's
+                                  GDB, which files the points of all routes by
+                                  name: gpsbabel writes the routes as GDB and
+                                  reads that back
+    read_routes.py shapes FILE    per feature of a GeoJSON file, "valid" or
+                                  "invalid REASON" as GEOS finds its geometry
+                                  (shapely; run with a Python that has it)
 
 Exits 1 with a message on standard error when the file does not read.
 """
@@ -19,8 +26,10 @@ Exits 1 with a message on standard error when the file does not read.
 import csv
 import io
 import json
+import os
 import subprocess
 import sys
+import tempfile
 import xml.etree.ElementTree as ElementTree
 
 
@@ -54,10 +63,40 @@ def csv_rows(path):
         print(" ".join(row))
 
 
+def gpsbabel_routes(input_format, path):
+    return subprocess.run(["gpsbabel", "-r", "-i", input_format, "-f", path, "-o",
+                           "gpx", "-F", "-"], capture_output=True, check=True).stdout
+
+
 def gpx(path):
-    result = subprocess.run(["gpsbabel", "-r", "-i", "gpx", "-f", path, "-o", "gpx",
-                             "-F", "-"], capture_output=True, check=True)
-    root = ElementTree.fromstring(result.stdout)
+    print_routes(gpsbabel_routes("gpx", path))
+
+
+def gdb(path):
+    with tempfile.TemporaryDirectory() as scratch:
+        garmin = os.path.join(scratch, "routes.gdb")
+        subprocess.run(["gpsbabel", "-r", "-i", "gpx", "-f", path, "-o", "gdb", "-F",
+                        garmin], capture_output=True, check=True)
+        result = subprocess.run(["gpsbabel", "-r", "-i", "gdb", "-f", garmin, "-o",
+                                 "gpx", "-F", "-"], capture_output=True)
+        if result.returncode != 0 or result.stderr:
+            sys.exit("the GDB does not read back: " + result.stderr.decode())
+        print_routes(result.stdout)
+
+
+def shapes(path):
+    from shapely.geometry import shape
+    from shapely.validation import explain_validity
+    with open(path, encoding="utf-8") as f:
+        collection = json.load(f)
+    for feature in collection["features"]:
+        geometry = shape(feature["geometry"])
+        print("valid" if geometry.is_valid
+              else "invalid " + explain_validity(geometry).replace(" ", "_"))
+
+
+def print_routes(written):
+    root = ElementTree.fromstring(written)
     if not root.tag.endswith("gpx"):
         sys.exit("gpsbabel wrote no GPX")
     namespace = root.tag[:-3]
@@ -69,4 +108,5 @@ def gpx(path):
 
 
 if __name__ == "__main__":
-    {"geojson": geojson, "csv": csv_rows, "gpx": gpx}[sys.argv[1]](sys.argv[2])
+    {"geojson": geojson, "csv": csv_rows, "gpx": gpx, "gdb": gdb,
+     "shapes": shapes}[sys.argv[1]](sys.argv[2])

@@ -1,0 +1,350 @@
+// gcnav-chart as a user runs it: the real script from the build tree, the
+// real gcnav beside it and the real GMT. Where the tracks lie on the chart is
+// found independently: points of the great circle from GeodSolve on gcnav's
+// sphere, put on the chart by GMT's mapproject with the region and projection
+// the chart reports (--frame), and the PNG's pixels read by a small Python
+// reader (tests/data/png_pixels.py).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "run_gcnav.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gcnav_test::read_file;
+using gcnav_test::run_gcnav;
+using gcnav_test::write_file;
+using Outcome = gcnav_test::RunResult;
+
+const fs::path kSourceDir = GCNAV_SOURCE_DIR;
+const fs::path kChartCommand = GCNAV_CHART;
+const fs::path kPixelReader = kSourceDir / "tests" / "data" / "png_pixels.py";
+// gcnav's sphere, on which a nautical mile is one minute of arc, in metres.
+const double kSphereRadius = 1852.0 * 60.0 * 180.0 / std::numbers::pi;
+
+bool have_gmt() { return !std::string(GCNAV_GMT).empty(); }
+
+struct Position {
+  double latitude;
+  double longitude;
+};
+
+// How the chart was drawn, as gcnav-chart --frame reports it.
+struct Frame {
+  std::string region, projection;
+  double origin_x = 0, origin_y = 0, dpi = 0;
+  int width = 0, height = 0;
+  double west() const { return std::stod(region); }
+};
+
+Frame frame_of(const std::string& report) {
+  Frame frame;
+  std::istringstream in(report);
+  for (std::string key; in >> key;) {
+    if (key == "region") in >> frame.region;
+    if (key == "projection") in >> frame.projection;
+    if (key == "origin") in >> frame.origin_x >> frame.origin_y;
+    if (key == "dpi") in >> frame.dpi;
+    if (key == "size") in >> frame.width >> frame.height;
+  }
+  return frame;
+}
+
+Outcome shell(const std::string& command, const std::string& input = "") {
+  return run_gcnav({.args = {"-c", command}, .input = input, .program = "/bin/sh"});
+}
+
+std::vector<std::vector<double>> numbers_of(const std::string& text) {
+  std::vector<std::vector<double>> rows;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::vector<double> row;
+    for (double value; words >> value;) row.push_back(value);
+    if (!row.empty()) rows.push_back(row);
+  }
+  return rows;
+}
+
+// Points at the given fractions of the great circle from a to b on gcnav's
+// sphere, from GeodSolve.
+std::vector<Position> great_circle(Position a, Position b,
+                                   const std::vector<double>& fractions) {
+  char sphere[64];
+  std::snprintf(sphere, sizeof sphere, "-e %.9f 0", kSphereRadius);
+  char problem[128];
+  std::snprintf(problem, sizeof problem, "%.9f %.9f %.9f %.9f\n", a.latitude, a.longitude,
+                b.latitude, b.longitude);
+  const auto inverse =
+      numbers_of(shell(std::string("GeodSolve -p 9 -i ") + sphere, problem).out);
+  if (inverse.size() != 1 || inverse[0].size() != 3) return {};
+  const double azimuth = inverse[0][0], distance = inverse[0][2];
+  char line[128];
+  std::snprintf(line, sizeof line, "GeodSolve -p 9 %s -L %.9f %.9f %.12f", sphere,
+                a.latitude, a.longitude, azimuth);
+  std::string distances;
+  for (double f : fractions) distances += std::to_string(f * distance) + "\n";
+  std::vector<Position> points;
+  for (const auto& row : numbers_of(shell(line, distances).out)) {
+    if (row.size() >= 2) points.push_back({row[0], row[1]});
+  }
+  return points;
+}
+
+struct Pixel {
+  double column, row;
+};
+
+// Where GMT puts the positions on the chart, in pixels from the top left.
+// GMT keeps a history in its working directory, `scratch`.
+std::vector<Pixel> pixels_of(const Frame& frame, const std::vector<Position>& positions,
+                             const fs::path& scratch) {
+  std::string input;
+  for (const Position& p : positions) {
+    double longitude = p.longitude;
+    while (longitude < frame.west()) longitude += 360;
+    while (longitude >= frame.west() + 360) longitude -= 360;
+    char line[64];
+    std::snprintf(line, sizeof line, "%.9f %.9f\n", longitude, p.latitude);
+    input += line;
+  }
+  const Outcome projected =
+      run_gcnav({.args = {"mapproject", "-R" + frame.region, "-J" + frame.projection,
+                          "--PROJ_LENGTH_UNIT=inch", "--FORMAT_FLOAT_OUT=%.6f"},
+                 .input = input,
+                 .directory = scratch.string(),
+                 .program = GCNAV_GMT});
+  std::vector<Pixel> pixels;
+  for (const auto& row : numbers_of(projected.out)) {
+    pixels.push_back({(frame.origin_x + row[0]) * frame.dpi,
+                      frame.height - (frame.origin_y + row[1]) * frame.dpi});
+  }
+  return pixels;
+}
+
+struct Rgb {
+  int r = -1, g = -1, b = -1;
+};
+
+// The colours of the 3x3 pixels around each point.
+std::vector<std::vector<Rgb>> colours_around(const fs::path& png,
+                                             const std::vector<Pixel>& pixels) {
+  std::string input;
+  for (const Pixel& p : pixels) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        input += std::to_string(static_cast<int>(std::floor(p.column)) + dx) + " " +
+                 std::to_string(static_cast<int>(std::floor(p.row)) + dy) + "\n";
+      }
+    }
+  }
+  const Outcome read = run_gcnav({.args = {kPixelReader.string(), png.string()},
+                                  .input = input,
+                                  .program = "/usr/bin/python3"});
+  std::istringstream in(read.out);
+  std::string line;
+  std::getline(in, line);  // the size
+  std::vector<std::vector<Rgb>> colours(pixels.size());
+  for (auto& around : colours) {
+    for (int i = 0; i < 9 && std::getline(in, line); ++i) {
+      Rgb c;
+      std::istringstream(line) >> c.r >> c.g >> c.b;
+      around.push_back(c);
+    }
+  }
+  return colours;
+}
+
+// The chart and the temporary directory are all a run may leave.
+long files_in(const fs::path& directory) {
+  return std::distance(fs::directory_iterator(directory), fs::directory_iterator());
+}
+
+bool red(const Rgb& c) { return c.r >= 200 && c.g <= 80 && c.b <= 80; }
+bool blue(const Rgb& c) { return c.b >= 200 && c.r <= 80; }
+bool any_of(const std::vector<Rgb>& around, bool (*kind)(const Rgb&)) {
+  return std::any_of(around.begin(), around.end(), kind);
+}
+
+// The width and height in a PNG file's header.
+std::pair<int, int> png_size(const fs::path& png) {
+  const std::string bytes = read_file(png);
+  if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
+  const auto word = [&](std::size_t at) {
+    int value = 0;
+    for (std::size_t i = at; i < at + 4; ++i)
+      value = value * 256 + static_cast<unsigned char>(bytes[i]);
+    return value;
+  };
+  return {word(16), word(20)};
+}
+
+struct Passage {
+  const char* name;
+  const char* problems;  // in examples/
+  Position departure, arrival;
+  std::vector<std::string> chart_options, gcnav_options;
+  int width, height;
+  bool sailings;
+};
+
+const Passage kPassages[] = {
+    // Across the 180th meridian: 35°27' N 139°38' E to 37°49' N 122°29' W.
+    {"Yokohama to San Francisco",
+     "yokohama-san-francisco.txt",
+     {35 + 27 / 60.0, 139 + 38 / 60.0},
+     {37 + 49 / 60.0, -(122 + 29 / 60.0)},
+     {"--size=1000x700"},
+     {"--sailings"},
+     1000,
+     700,
+     true},
+    // The Atlantic: 40°42' N 74°01' W to 50°54' N 1°24' W.
+    {"New York to Southampton",
+     "new-york-southampton.txt",
+     {40 + 42 / 60.0, -(74 + 1 / 60.0)},
+     {50 + 54 / 60.0, -(1 + 24 / 60.0)},
+     {},
+     {},
+     1200,
+     800,
+     false},
+};
+
+class ChartTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(scratch_.path().empty());
+    fs::create_directory(temporary());
+  }
+  fs::path temporary() const { return scratch_.path() / "tmp"; }
+  fs::path oracle_directory() const { return oracle_.path(); }
+  bool temporary_is_empty() const { return fs::is_empty(temporary()); }
+
+  Outcome chart(std::vector<std::string> args,
+                std::vector<std::string> environment = {}) {
+    environment.push_back("TMPDIR=" + temporary().string());
+    return run_gcnav({.args = args,
+                      .environment = environment,
+                      .directory = scratch_.path().string(),
+                      .program = kChartCommand});
+  }
+
+  gcnav_test::TempDir scratch_;
+  gcnav_test::TempDir oracle_;
+};
+
+// The great circle is drawn in its colour all along; the rhumb line, when
+// asked for, in its own beside it, and not when not.
+TEST_F(ChartTest, TracksLieWhereGmtProjectsThem) {
+  if (!have_gmt()) GTEST_SKIP() << "GMT is not installed (Debian: gmt gmt-gshhg-low)";
+  for (const Passage& passage : kPassages) {
+    SCOPED_TRACE(passage.name);
+    const fs::path png = scratch_.path() / "chart.png";
+    std::vector<std::string> args = {"--frame"};
+    args.insert(args.end(), passage.chart_options.begin(), passage.chart_options.end());
+    args.push_back((kSourceDir / "examples" / passage.problems).string());
+    args.push_back(png.string());
+    args.insert(args.end(), passage.gcnav_options.begin(), passage.gcnav_options.end());
+    const Outcome drawn = chart(args);
+    ASSERT_EQ(drawn.exit_code(), 0) << drawn.err;
+    EXPECT_EQ(drawn.err, "");
+    EXPECT_TRUE(temporary_is_empty());
+    EXPECT_EQ(files_in(scratch_.path()), 2) << "a file was left in the working directory";
+    ASSERT_TRUE(fs::exists(png));
+    EXPECT_EQ(png_size(png), std::make_pair(passage.width, passage.height));
+    const Frame frame = frame_of(drawn.out);
+    EXPECT_EQ(frame.width, passage.width);
+    EXPECT_EQ(frame.height, passage.height);
+
+    std::vector<double> fractions;
+    for (int i = 1; i < 20; ++i) fractions.push_back(i / 20.0);
+    const std::vector<Position> track =
+        great_circle(passage.departure, passage.arrival, fractions);
+    ASSERT_EQ(track.size(), fractions.size());
+    const std::vector<Pixel> on_chart = pixels_of(frame, track, oracle_directory());
+    ASSERT_EQ(on_chart.size(), track.size());
+    const auto colours = colours_around(png, on_chart);
+    for (std::size_t i = 0; i < track.size(); ++i) {
+      EXPECT_TRUE(any_of(colours[i], red))
+          << "no track colour at " << track[i].latitude << " " << track[i].longitude
+          << ", pixel " << on_chart[i].column << " " << on_chart[i].row;
+    }
+
+    // The rhumb line is straight on the chart: points between the ends'
+    // pixels, away from the great circle.
+    const std::vector<Pixel> ends =
+        pixels_of(frame, {passage.departure, passage.arrival}, oracle_directory());
+    ASSERT_EQ(ends.size(), 2u);
+    std::vector<Pixel> rhumb;
+    for (int i = 3; i <= 7; ++i) {
+      const double t = i / 10.0;
+      rhumb.push_back({ends[0].column + t * (ends[1].column - ends[0].column),
+                       ends[0].row + t * (ends[1].row - ends[0].row)});
+    }
+    int blue_points = 0;
+    for (const auto& around : colours_around(png, rhumb)) {
+      blue_points += any_of(around, blue);
+      EXPECT_FALSE(any_of(around, red)) << "the great circle runs on the rhumb line";
+    }
+    if (passage.sailings)
+      EXPECT_GE(blue_points, 3) << "the dashed rhumb line is missing";
+    else
+      EXPECT_EQ(blue_points, 0) << "a rhumb line drawn without --sailings";
+  }
+}
+
+TEST_F(ChartTest, WithoutGmtFailsWithItsMessageAndLeavesNothing) {
+  const fs::path png = scratch_.path() / "chart.png";
+  const fs::path empty = scratch_.path() / "empty-path";
+  fs::create_directory(empty);
+  const Outcome run =
+      chart({(kSourceDir / "examples" / "oresund.txt").string(), png.string()},
+            {"PATH=" + empty.string()});
+  EXPECT_EQ(run.exit_code(), 1);
+  EXPECT_NE(run.err.find("gcnav-chart: GMT is not installed"), std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(png));
+  EXPECT_TRUE(temporary_is_empty());
+}
+
+// A run that fails leaves an existing chart as it was, and no file behind.
+TEST_F(ChartTest, FailuresLeaveTheChartAsItWas) {
+  if (!have_gmt()) GTEST_SKIP() << "GMT is not installed (Debian: gmt gmt-gshhg-low)";
+  const fs::path png = scratch_.path() / "chart.png";
+  write_file(png, "an older chart");
+  const std::string problems = (kSourceDir / "examples" / "oresund.txt").string();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{problems, png.string(), "--every=0"},
+       1,
+       "gcnav-chart: gcnav failed (exit status 2)"},
+      {{(scratch_.path() / "missing.txt").string(), png.string()},
+       1,
+       "gcnav-chart: cannot read input file"},
+      {{"--size=12", problems, png.string()}, 2, "usage: gcnav-chart"},
+      {{problems}, 2, "usage: gcnav-chart"},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = chart(c.args);
+    EXPECT_EQ(run.exit_code(), c.status) << c.args[0];
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(read_file(png), "an older chart");
+    EXPECT_TRUE(temporary_is_empty());
+    EXPECT_EQ(files_in(scratch_.path()), 2) << "a file was left beside the chart";
+  }
+}
+
+}  // namespace

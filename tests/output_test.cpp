@@ -1,0 +1,544 @@
+// No file is ever lost: every slip of the command line that could replace or
+// spoil a file, run through a shell as users type it (redirections, closed
+// streams, symlinks, hard links), is either done safely or refused with a
+// usage error before anything is read or written. After every run each
+// file that was there is byte for byte what it was or wholly replaced,
+// devices are still devices, and no temporary file is left.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "run_gcnav.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gcnav_test::read_file;
+using gcnav_test::run_gcnav;
+using gcnav_test::RunOptions;
+using gcnav_test::RunResult;
+using gcnav_test::TempDir;
+using gcnav_test::write_file;
+
+// One direct problem; an inverse problem cut short after its departure.
+const std::string kProblem = "45\n10\n90\n60\n";
+const std::string kCutShort = kProblem + "10\n20\n";
+const std::string kReportStart = "Departure from:";
+
+// What a file must hold after the run.
+enum class Holds {
+  old,          // byte for byte what it held before
+  absent,       // not created
+  report,       // a new report
+  empty,        // a new empty report
+  gpx,          // a whole GPX document
+  csv,          // a whole CSV file
+  appended,     // the old bytes, then a route written through a stream
+  char_device,  // still a character device
+};
+
+struct FileAfter {
+  std::string name;
+  Holds holds;
+};
+
+struct SlipCase {
+  const char* what;
+  std::string command;  // run by /bin/sh in the scratch directory; $G is gcnav
+  int status;
+  std::string message;  // on standard error, when not empty
+  std::vector<FileAfter> files;
+  std::string stdout_start = "";  // what standard output begins with
+};
+
+// The files every case starts from.
+const std::map<std::string, std::string> kOldFiles = {
+    {"p.txt", kProblem},    {"cut.txt", kCutShort}, {"out.txt", "an old report\n"},
+    {"r.gpx", "old gpx\n"}, {"r.csv", "old csv\n"}, {"log.txt", "log\n"},
+};
+
+void set_up(const TempDir& dir) {
+  for (const auto& [name, bytes] : kOldFiles) write_file(dir / name, bytes);
+  fs::create_directory(dir / "adir");
+  fs::create_directory(dir / "tmp");
+  fs::create_symlink("p.txt", dir / "link");
+  fs::create_symlink("adir", dir / "dirlink");
+  fs::create_hard_link(dir / "p.txt", dir / "hard");
+  fs::create_hard_link(dir / "r.gpx", dir / "hard.gpx");
+  fs::create_symlink("r.gpx", dir / "-");
+}
+
+void expect_file(const TempDir& dir, const FileAfter& file) {
+  const fs::path path = dir / file.name;
+  SCOPED_TRACE(file.name);
+  if (file.holds == Holds::absent) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+    return;
+  }
+  if (file.holds == Holds::char_device) {
+    struct stat status {};
+    ASSERT_EQ(stat(file.name.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+    return;
+  }
+  ASSERT_TRUE(fs::exists(path));
+  const std::string bytes = read_file(path);
+  const std::string old = kOldFiles.count(file.name) ? kOldFiles.at(file.name) : "";
+  switch (file.holds) {
+    case Holds::old:
+      EXPECT_EQ(bytes, old);
+      break;
+    case Holds::report:
+      EXPECT_EQ(bytes.rfind(kReportStart, 0), 0u) << bytes;
+      break;
+    case Holds::empty:
+      EXPECT_EQ(bytes, "");
+      break;
+    case Holds::gpx:
+      EXPECT_EQ(bytes.rfind("<?xml", 0), 0u) << bytes;
+      EXPECT_TRUE(bytes.ends_with("</gpx>\n")) << bytes;
+      break;
+    case Holds::csv:
+      EXPECT_EQ(bytes.rfind("route,point,", 0), 0u) << bytes;
+      break;
+    case Holds::appended:
+      EXPECT_EQ(bytes.rfind(old, 0), 0u) << bytes;
+      EXPECT_GT(bytes.size(), old.size() + 100) << bytes;
+      break;
+    default:
+      break;
+  }
+}
+
+void expect_no_temporary_file(const fs::path& dir) {
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    EXPECT_EQ(entry.path().filename().string().find(".gcnav"), std::string::npos)
+        << entry.path();
+  }
+}
+
+RunResult run_shell(const TempDir& dir, const std::string& command,
+                    std::vector<std::string> environment = {}) {
+  environment.insert(environment.begin(), "TMPDIR=" + (dir / "tmp").string());
+  return run_gcnav(RunOptions{.args = {"-c", "G=\"$0\"; " + command, GCNAV_BINARY},
+                              .environment = environment,
+                              .directory = dir.path().string(),
+                              .program = "/bin/sh"});
+}
+
+void run_cases(const std::vector<SlipCase>& cases) {
+  for (const SlipCase& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ": " + c.command);
+    TempDir dir;
+    set_up(dir);
+    const RunResult run = run_shell(dir, c.command);
+    EXPECT_EQ(run.exit_code(), c.status) << run.err;
+    if (!c.message.empty()) {
+      EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    if (c.status == 2) {
+      EXPECT_TRUE(run.err.ends_with("; see 'gcnav --help'\n")) << run.err;
+      EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(run.out.rfind(c.stdout_start, 0), 0u) << run.out;
+    std::vector<FileAfter> files = c.files;
+    // Files a case does not name stay as they were, and links stay links.
+    for (const auto& [name, bytes] : kOldFiles) {
+      bool named = false;
+      for (const FileAfter& f : files) named = named || f.name == name;
+      if (!named) files.push_back({name, Holds::old});
+    }
+    for (const FileAfter& file : files) expect_file(dir, file);
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    EXPECT_TRUE(fs::is_symlink(dir / "-"));
+    EXPECT_TRUE(fs::is_directory(dir / "adir"));
+    expect_no_temporary_file(dir.path());
+  }
+}
+
+TEST(NoFileLost, InputAndOutputOneFileByAnyName) {
+  run_cases({
+      {"the same name", "$G p.txt p.txt", 2, "the output 'p.txt' is also the input", {}},
+      {"a symlink", "$G p.txt ./link", 2, "is also the input", {}},
+      {"a hard link", "$G hard p.txt", 2, "is also the input", {}},
+      {"through ..", "$G p.txt adir/../p.txt", 2, "is also the input", {}},
+      {"absolute and relative", "$G p.txt \"$PWD/p.txt\"", 2, "is also the input", {}},
+      {"standard input is the output",
+       "$G - out.txt < out.txt",
+       2,
+       "is also the input",
+       {}},
+      {"standard output is the input",
+       "$G p.txt >> p.txt",
+       2,
+       "the output (standard output) is also the input",
+       {}},
+      {"different files", "$G p.txt out.txt", 0, "", {{"out.txt", Holds::report}}},
+      {"a new output", "$G p.txt new.txt", 0, "", {{"new.txt", Holds::report}}},
+  });
+}
+
+TEST(NoFileLost, ARunThatFailsOrEndsEarlyKeepsOrReplacesTheOutputWhole) {
+  run_cases({
+      {"an input that cannot be read",
+       "$G adir out.txt",
+       1,
+       "cannot read input file 'adir'",
+       {}},
+      {"closed standard input, named '-'",
+       "$G - out.txt <&-",
+       1,
+       "cannot read standard input: Bad file descriptor",
+       {}},
+      {"a full device",
+       "$G p.txt /dev/full",
+       1,
+       "cannot write results",
+       {{"/dev/full", Holds::char_device}}},
+      {"a report that cannot be written whole (the file size limit)",
+       "printf '0\\n0\\n\\n0\\n10\\n\\n' > i.txt && trap '' XFSZ && ulimit -f 1 && "
+       "$G --every=0.01 --gpx=r.gpx i.txt out.txt",
+       1,
+       "cannot write results to 'out.txt': File too large",
+       {}},
+      {"a route file that cannot be written whole",
+       "trap '' XFSZ; ulimit -f 1; $G --every=0.01 --gpx=r.gpx p.txt out.txt",
+       1,
+       "cannot write route file 'r.gpx': File too large",
+       {{"out.txt", Holds::report}}},
+      {"input cut short: the report of what was read",
+       "$G cut.txt out.txt",
+       1,
+       "the input ended in the middle of a problem",
+       {{"out.txt", Holds::report}}},
+      {"a missing input reads standard input",
+       "$G none.txt out.txt < /dev/null",
+       0,
+       "cannot open input file 'none.txt'",
+       {{"out.txt", Holds::empty}}},
+      {"'-' as input", "$G - out.txt < p.txt", 0, "", {{"out.txt", Holds::report}}},
+      {"'-' as output, a symlink named '-' planted",
+       "$G --gpx=r.gpx p.txt -",
+       0,
+       "",
+       {{"r.gpx", Holds::gpx}},
+       kReportStart},
+      {"a device as output",
+       "$G p.txt /dev/null",
+       0,
+       "",
+       {{"/dev/null", Holds::char_device}}},
+  });
+}
+
+TEST(NoFileLost, RouteFilesNamedOnlyWithEquals) {
+  run_cases({
+      {"--gpx FILE at the end of the input",
+       "$G --gpx p.txt < /dev/null",
+       2,
+       "option '--gpx' takes its file only as '--gpx=FILE', not '--gpx p.txt'",
+       {}},
+      {"--csv FILE",
+       "$G --csv r.csv p.txt out.txt",
+       2,
+       "option '--csv' takes its file only as '--csv=FILE'",
+       {}},
+      {"shortened --geo FILE",
+       "$G --geo p.txt",
+       2,
+       "option '--geojson' takes its file only as '--geojson=FILE'",
+       {}},
+      {"--gpx=FILE",
+       "$G --gpx=r.gpx --csv=r.csv p.txt out.txt",
+       0,
+       "",
+       {{"r.gpx", Holds::gpx}, {"r.csv", Holds::csv}, {"out.txt", Holds::report}}},
+  });
+}
+
+TEST(NoFileLost, OneFileUnderTwoNames) {
+  run_cases({
+      {"new route and output",
+       "$G --gpx=n.gpx p.txt ./n.gpx",
+       2,
+       "route file 'n.gpx' is also the input or the output",
+       {{"n.gpx", Holds::absent}}},
+      {"two new routes",
+       "$G --gpx=r --csv=./r p.txt out.txt",
+       2,
+       "route file './r' is named twice",
+       {{"r", Holds::absent}}},
+      {"two new routes through a symlinked directory",
+       "$G --gpx=adir/r --csv=dirlink/r p.txt out.txt",
+       2,
+       "is named twice",
+       {{"adir/r", Holds::absent}}},
+      {"absolute and ..",
+       "$G --gpx=\"$PWD/x.csv\" --csv=adir/../x.csv p.txt out.txt",
+       2,
+       "is named twice",
+       {{"x.csv", Holds::absent}}},
+      {"an existing route by a hard link",
+       "$G --gpx=r.gpx --csv=hard.gpx p.txt out.txt",
+       2,
+       "is named twice",
+       {}},
+      {"a route that is the input",
+       "$G --csv=./link p.txt out.txt",
+       2,
+       "is also the input or the output",
+       {}},
+      {"a route that is the output",
+       "$G --csv=out.txt p.txt \"$PWD/out.txt\"",
+       2,
+       "is also the input or the output",
+       {}},
+      {"a route on the report's stream",
+       "$G --gpx=/dev/stdout p.txt >> log.txt",
+       2,
+       "is also the input or the output",
+       {}},
+  });
+}
+
+TEST(NoFileLost, NamesOfOpenStreamsAreWrittenThroughThem) {
+  run_cases({
+      {"/dev/stdout appended to",
+       "$G --gpx=/dev/stdout p.txt out.txt >> log.txt",
+       0,
+       "",
+       {{"log.txt", Holds::appended}, {"out.txt", Holds::report}}},
+      {"/dev/stderr appended to",
+       "$G --csv=/dev/stderr p.txt out.txt 2>> log.txt",
+       0,
+       "",
+       {{"log.txt", Holds::appended}, {"out.txt", Holds::report}}},
+      {"/dev/fd/7",
+       "$G --gpx=/dev/fd/7 p.txt out.txt 7>> log.txt",
+       0,
+       "",
+       {{"log.txt", Holds::appended}, {"out.txt", Holds::report}}},
+      {"/proc/self/fd/1",
+       "$G --gpx=/proc/self/fd/1 p.txt out.txt >> log.txt",
+       0,
+       "",
+       {{"log.txt", Holds::appended}, {"out.txt", Holds::report}}},
+      {"a symlink to /dev/stdout",
+       "ln -s /dev/stdout so && $G --gpx=so p.txt out.txt >> log.txt",
+       0,
+       "",
+       {{"log.txt", Holds::appended}, {"out.txt", Holds::report}}},
+      {"OUTPUT /dev/stdout",
+       "$G p.txt /dev/stdout >> log.txt",
+       0,
+       "",
+       {{"log.txt", Holds::appended}}},
+      {"a descriptor not open",
+       "$G --gpx=/dev/fd/9 p.txt out.txt",
+       2,
+       "cannot create route file '/dev/fd/9': Bad file descriptor",
+       {}},
+      {"a device",
+       "$G --gpx=/dev/null p.txt /dev/null",
+       0,
+       "",
+       {{"/dev/null", Holds::char_device}}},
+  });
+}
+
+TEST(NoFileLost, ClosedStandardStreams) {
+  run_cases({
+      {"closed standard error",
+       "$G --gpx=r.gpx p.txt out.txt 2>&-",
+       0,
+       "",
+       {{"r.gpx", Holds::gpx}, {"out.txt", Holds::report}}},
+      {"closed standard error, warnings due",
+       "printf '45\\n10\\n90\\n60 nm\\n' > w.txt && $G --gpx=r.gpx w.txt out.txt 2>&-",
+       0,
+       "",
+       {{"r.gpx", Holds::gpx}, {"out.txt", Holds::report}}},
+      {"closed standard input read",
+       "$G --gpx=r.gpx - out.txt <&-",
+       1,
+       "cannot read standard input",
+       {}},
+      {"closed standard input not read",
+       "$G --gpx=r.gpx p.txt out.txt <&-",
+       0,
+       "",
+       {{"r.gpx", Holds::gpx}, {"out.txt", Holds::report}}},
+      {"closed standard output written",
+       "$G --gpx=r.gpx p.txt >&-",
+       1,
+       "cannot write results to standard output",
+       {}},
+      {"closed standard output not written",
+       "$G --gpx=r.gpx p.txt out.txt >&-",
+       0,
+       "",
+       {{"r.gpx", Holds::gpx}, {"out.txt", Holds::report}}},
+  });
+}
+
+TEST(NoFileLost, RouteNamesThatCanNeverBeCreatedAreUsageErrors) {
+  const std::string long_name(300, 'x');
+  run_cases({
+      {"300 characters",
+       "$G --gpx=" + long_name + " p.txt out.txt",
+       2,
+       "File name too long",
+       {}},
+      {"a missing directory",
+       "$G --csv=none/x.csv p.txt out.txt",
+       2,
+       "cannot create route file 'none/x.csv': No such file or directory",
+       {}},
+      {"through a regular file",
+       "$G --csv=p.txt/x.csv p.txt out.txt",
+       2,
+       "Not a directory",
+       {}},
+      {"a directory", "$G --csv=adir p.txt out.txt", 2, "Is a directory", {}},
+      {"a directory by '.'", "$G --csv=adir/. p.txt out.txt", 2, "Is a directory", {}},
+  });
+}
+
+// As root, an unwritable directory is tried as another user.
+TEST(NoFileLost, AnUnwritableDirectoryIsAUsageError) {
+  TempDir dir;
+  set_up(dir);
+  fs::permissions(dir.path(), fs::perms(0755));
+  fs::create_directory(dir / "ro");
+  fs::permissions(dir / "ro", fs::perms(0555));
+  const std::string as_user =
+      geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  if (geteuid() == 0 && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv";
+  const RunResult run = run_shell(dir, as_user + "\"$G\" --gpx=ro/r.gpx p.txt /dev/null");
+  EXPECT_EQ(run.exit_code(), 2) << run.err;
+  EXPECT_NE(run.err.find("cannot create route file 'ro/r.gpx': Permission denied"),
+            std::string::npos)
+      << run.err;
+}
+
+// A replaced file keeps owner and group where the run may set them, and its
+// permissions without setuid and setgid.
+TEST(NoFileLost, AReplacedFileKeepsItsOwnerAndPermissionsLessSetuid) {
+  TempDir dir;
+  set_up(dir);
+  const fs::path route = dir / "r.csv";
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(route.c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(chmod(route.c_str(), 06754), 0);
+  const RunResult run = run_shell(dir, "$G --csv=r.csv p.txt out.txt");
+  ASSERT_EQ(run.exit_code(), 0) << run.err;
+  expect_file(dir, {"r.csv", Holds::csv});
+  struct stat status {};
+  ASSERT_EQ(stat(route.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0754u);
+  if (root) {
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+  }
+}
+
+// The points of a long GeoJSON route wait in TMPDIR: where it cannot hold
+// them the run fails with a message and the route file is not written.
+TEST(NoFileLost, TheGeoJsonSpillFollowsTmpdir) {
+  TempDir dir;
+  set_up(dir);
+  write_file(dir / "long.txt", "0\n0\n\n0\n100\n\n");
+  const std::string command = "$G --every=0.2 --geojson=g.json long.txt out.txt";
+  const RunResult missing =
+      run_shell(dir, command, {"TMPDIR=" + (dir / "none").string()});
+  EXPECT_EQ(missing.exit_code(), 1);
+  EXPECT_NE(missing.err.find("cannot hold the points of route file 'g.json' in the "
+                             "temporary directory '" +
+                             (dir / "none").string() + "': No such file or directory"),
+            std::string::npos)
+      << missing.err;
+  expect_file(dir, {"g.json", Holds::absent});
+  expect_file(dir, {"out.txt", Holds::report});
+
+  const RunResult spilled = run_shell(dir, command);
+  EXPECT_EQ(spilled.exit_code(), 0) << spilled.err;
+  EXPECT_TRUE(read_file(dir / "g.json").ends_with("]}\n"));
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+  expect_no_temporary_file(dir.path());
+}
+
+int signal_number(const std::string& name) {
+  const std::map<std::string, int> numbers = {
+      {"HUP", SIGHUP},   {"INT", SIGINT},   {"QUIT", SIGQUIT}, {"USR1", SIGUSR1},
+      {"USR2", SIGUSR2}, {"ALRM", SIGALRM}, {"TERM", SIGTERM}, {"VTALRM", SIGVTALRM},
+      {"XCPU", SIGXCPU}, {"XFSZ", SIGXFSZ}, {"PIPE", SIGPIPE}, {"PROF", SIGPROF}};
+  return numbers.at(name);
+}
+
+// Signals that end the run, sent at random moments of a long run and around
+// its end, where the files are renamed: the four files are all old or all
+// new, never some of each, and no temporary file is left.
+TEST(NoFileLost, ASignalAtAnyMomentLeavesAllFilesOldOrAllNew) {
+  const char* const kSignals[] = {"HUP",  "INT",    "QUIT", "USR1", "USR2", "ALRM",
+                                  "TERM", "VTALRM", "XCPU", "XFSZ", "PIPE", "PROF"};
+  const std::vector<FileAfter> kNew = {
+      {"out.txt", Holds::report}, {"r.gpx", Holds::gpx}, {"r.csv", Holds::csv}};
+  const std::string run_command =
+      "$G --every=0.05 --gpx=r.gpx --csv=r.csv --geojson=r.json long.txt out.txt";
+  TempDir dir;
+  set_up(dir);
+  write_file(dir / "long.txt", "0\n0\n\n0\n60\n\n");
+  write_file(dir / "r.json", "old json\n");
+  // How long a whole run takes here, to spread the signals over it.
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(run_shell(dir, run_command).exit_code(), 0);
+  const double whole_run =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  std::mt19937 random(20261215);
+  std::uniform_real_distribution<double> share(0.0, 1.2);
+  constexpr int kRuns = 24;
+  int killed = 0;
+  for (int i = 0; i < kRuns; ++i) {
+    for (const auto& [name, bytes] : kOldFiles) write_file(dir / name, bytes);
+    write_file(dir / "r.json", "old json\n");
+    const std::string signal_name = kSignals[i % std::size(kSignals)];
+    // Half the runs are signalled near their end, where the renames are.
+    const double delay =
+        whole_run * (i % 2 == 0 ? share(random) : 0.85 + share(random) / 4);
+    // timeout(1) sends the signal and ends as the run did.
+    const RunResult run = run_gcnav(
+        RunOptions{.args = {"--preserve-status", "-s", signal_name, std::to_string(delay),
+                            GCNAV_BINARY, "--every=0.05", "--gpx=r.gpx", "--csv=r.csv",
+                            "--geojson=r.json", "long.txt", "out.txt"},
+                   .environment = {"TMPDIR=" + (dir / "tmp").string()},
+                   .directory = dir.path().string(),
+                   .program = "/usr/bin/timeout"});
+    SCOPED_TRACE(signal_name + " after " + std::to_string(delay) + " s: " + run.err);
+    const int status =
+        run.signal_number() != 0 ? 128 + run.signal_number() : run.exit_code();
+    const bool all_old = read_file(dir / "out.txt") == kOldFiles.at("out.txt") &&
+                         read_file(dir / "r.gpx") == kOldFiles.at("r.gpx") &&
+                         read_file(dir / "r.csv") == kOldFiles.at("r.csv") &&
+                         read_file(dir / "r.json") == "old json\n";
+    if (status == 0 || !all_old) {
+      for (const FileAfter& file : kNew) expect_file(dir, file);
+      EXPECT_TRUE(read_file(dir / "r.json").ends_with("]}\n"));
+    }
+    EXPECT_TRUE(status == 0 || status == 128 + signal_number(signal_name)) << status;
+    if (status > 128) ++killed;
+    expect_no_temporary_file(dir.path());
+  }
+  EXPECT_GT(killed, 0);
+}
+
+}  // namespace
