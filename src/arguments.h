@@ -24,9 +24,7 @@ struct Settings {
   double table_interval = kDefaultTableInterval;  // nautical miles
   EarthModel earth = EarthModel::sphere;
   bool sailings = false;
-  const char* gpx_file = nullptr;
-  const char* geojson_file = nullptr;
-  const char* csv_file = nullptr;
+  RouteFiles route_files{};           // by RouteFormat
   const char* input_file = nullptr;   // null or "-": standard input
   const char* output_file = nullptr;  // null or "-": standard output
 };

@@ -50,9 +50,7 @@ void route_direct(const ReportSettings& settings, const NavProblem& problem) {
   const Leg legs[] = {direct_leg(settings.earth, problem)};
   begin_route(settings.routes, route_ends(problem, sailed_track(legs[0])));
   walk_track(legs, route_spacing(legs[0].length_arc, settings.table_interval),
-             [&](const TrackPoint& point) {
-               add_route_point(settings.routes, point.waypoint, point.run_arc);
-             });
+             [&](const TrackPoint& point) { add_route_point(settings.routes, point); });
   end_route(settings.routes);
 }
 
@@ -106,7 +104,7 @@ void report_table(const ReportSettings& settings, const NavProblem* problem,
              [&](const TrackPoint& point) {
                write_waypoint(point.waypoint, point.run_arc, problem->distance_arc, out);
                if (settings.routes != nullptr) {
-                 add_route_point(settings.routes, point.waypoint, point.run_arc);
+                 add_route_point(settings.routes, point);
                }
              });
   if (settings.routes != nullptr) end_route(settings.routes);
