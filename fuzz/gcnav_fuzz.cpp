@@ -259,7 +259,7 @@ class GeoJsonCheck {
   bool escaped_ = false;
 };
 
-enum class RouteFormat { gpx, geojson, csv };
+using gcnav::RouteFormat;
 
 void check_route_line(const char* name, RouteFormat format, std::string_view line,
                       bool first) {
@@ -315,9 +315,14 @@ void check_route_file(const char* name, RouteFormat format) {
 // Route files named by the second byte, or none.
 void choose_routes(std::uint8_t choice, const RouteDirectory& directory,
                    gcnav::Settings* settings) {
-  if ((choice & 4) != 0) settings->gpx_file = directory.gpx.c_str();
-  if ((choice & 8) != 0) settings->geojson_file = directory.geojson.c_str();
-  if ((choice & 16) != 0) settings->csv_file = directory.csv.c_str();
+  gcnav::RouteFiles& files = settings->route_files;
+  if ((choice & 4) != 0)
+    files[static_cast<std::size_t>(RouteFormat::gpx)] = directory.gpx.c_str();
+  if ((choice & 8) != 0) {
+    files[static_cast<std::size_t>(RouteFormat::geojson)] = directory.geojson.c_str();
+  }
+  if ((choice & 16) != 0)
+    files[static_cast<std::size_t>(RouteFormat::csv)] = directory.csv.c_str();
 }
 
 bool names_routes(std::uint8_t choice) { return (choice & (4 | 8 | 16)) != 0; }
@@ -342,14 +347,9 @@ void restore_signals(const SignalDispositions& saved) {
 }
 
 void check_routes(const gcnav::Settings& settings) {
-  const struct {
-    const char* name;
-    RouteFormat format;
-  } files[] = {{settings.gpx_file, RouteFormat::gpx},
-               {settings.geojson_file, RouteFormat::geojson},
-               {settings.csv_file, RouteFormat::csv}};
-  for (const auto& file : files) {
-    if (file.name != nullptr) check_route_file(file.name, file.format);
+  for (std::size_t format = 0; format < gcnav::kRouteFormats; ++format) {
+    const char* name = settings.route_files[format];
+    if (name != nullptr) check_route_file(name, static_cast<RouteFormat>(format));
   }
 }
 

@@ -24,13 +24,20 @@ enum OptionCode : int {
   kEvery,
   kEarth,
   kSailings,
-  kGpx,
-  kGeojson,
-  kCsv,
   kSpeed,
   kDepart,
   kVoyage,
+  // A route file's option is this plus the number of its RouteFormat.
+  kRouteFile = 1024,
 };
+
+constexpr int route_option(RouteFormat format) {
+  return kRouteFile + static_cast<int>(format);
+}
+
+bool is_route_option(int code) {
+  return code >= kRouteFile && code < kRouteFile + static_cast<int>(kRouteFormats);
+}
 
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, kHelp},
@@ -40,9 +47,9 @@ constexpr option kLongOptions[] = {
     {"every", required_argument, nullptr, kEvery},
     {"earth", required_argument, nullptr, kEarth},
     {"sailings", no_argument, nullptr, kSailings},
-    {"gpx", required_argument, nullptr, kGpx},
-    {"geojson", required_argument, nullptr, kGeojson},
-    {"csv", required_argument, nullptr, kCsv},
+    {"gpx", required_argument, nullptr, route_option(RouteFormat::gpx)},
+    {"geojson", required_argument, nullptr, route_option(RouteFormat::geojson)},
+    {"csv", required_argument, nullptr, route_option(RouteFormat::csv)},
     {"speed", required_argument, nullptr, kSpeed},
     {"depart", required_argument, nullptr, kDepart},
     {"voyage", no_argument, nullptr, kVoyage},
@@ -137,6 +144,14 @@ bool value_joined(int argc, char** argv, const char* value) {
 
 bool take_option(int code, const char* value, Settings* settings, std::string* error) {
   const std::string_view text = value != nullptr ? value : "";
+  if (is_route_option(code)) {
+    if (text.empty()) {
+      *error = "a route file needs a name";
+      return false;
+    }
+    settings->route_files[static_cast<std::size_t>(code - kRouteFile)] = value;
+    return true;
+  }
   switch (code) {
     case kStrict:
       settings->strict = true;
@@ -164,19 +179,6 @@ bool take_option(int code, const char* value, Settings* settings, std::string* e
       *error = "--every takes a number of nautical miles from 0.01 up, not '" +
                shown_name(value) + "'";
       return false;
-    case kGpx:
-    case kGeojson:
-    case kCsv: {
-      const char** file = code == kGpx       ? &settings->gpx_file
-                          : code == kGeojson ? &settings->geojson_file
-                                             : &settings->csv_file;
-      if (text.empty()) {
-        *error = "a route file needs a name";
-        return false;
-      }
-      *file = value;
-      return true;
-    }
     case kSpeed:
       return take_speed(value, &settings->passage.speed_knots, error);
     case kDepart:
@@ -234,8 +236,7 @@ Invocation parse_arguments(int argc, char** argv, Settings* settings,
       *error =
           "option '" + shown_name(option_name(argc, argv).c_str()) + "' needs a value";
       return Invocation::usage_error;
-    } else if ((code == kGpx || code == kGeojson || code == kCsv) &&
-               !value_joined(argc, argv, optarg)) {
+    } else if (is_route_option(code) && !value_joined(argc, argv, optarg)) {
       const std::string name = long_name(code);
       *error = "option '--" + name + "' takes its file only as '--" + name +
                "=FILE', not '--" + name + " " + shown_name(optarg) + "'";

@@ -25,9 +25,7 @@ struct Settings {
   double table_interval = kDefaultTableInterval;  // nautical miles
   EarthModel earth = EarthModel::sphere;
   bool sailings = false;
-  const char* gpx_file = nullptr;
-  const char* geojson_file = nullptr;
-  const char* csv_file = nullptr;
+  RouteFiles route_files{};           // by RouteFormat
   PassagePlan passage;                // --speed and --depart
   bool voyage = false;                // the problems are the legs of one voyage
   const char* input_file = nullptr;   // null or "-": standard input

@@ -380,9 +380,9 @@ bool check_files(const Settings& settings, std::string* error) {
         " is also the input";
     return false;
   }
-  const char* routes[] = {settings.gpx_file, settings.geojson_file, settings.csv_file};
-  Place places[std::size(routes)];
-  for (std::size_t i = 0; i < std::size(routes); ++i) {
+  const RouteFiles& routes = settings.route_files;
+  Place places[kRouteFormats];
+  for (std::size_t i = 0; i < kRouteFormats; ++i) {
     if (routes[i] == nullptr) continue;
     const int found = find_place(routes[i], &places[i]);
     const int reason = found != 0 ? found : creation_error(places[i]);

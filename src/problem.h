@@ -10,6 +10,8 @@
 // small records below it are what the solvers hand to the writers.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace gcnav {
@@ -25,6 +27,12 @@ enum class EarthModel { sphere, wgs84 };
 
 // The spacing of the waypoint table and the route files.
 inline constexpr double kDefaultTableInterval = 10.0;  // nautical miles
+
+// The formats of route files (routes.h writes each); a run names at most
+// one file of each, held by format: a name, or null for none.
+enum class RouteFormat { gpx, geojson, csv };
+inline constexpr std::size_t kRouteFormats = 3;
+using RouteFiles = std::array<const char*, kRouteFormats>;
 
 struct NavProblem {
   double departure_colatitude;

@@ -54,9 +54,7 @@ void route_direct(const ReportSettings& settings, const NavProblem& problem) {
   const Leg legs[] = {direct_leg(settings.earth, problem)};
   begin_route(settings.routes, route_ends(problem, sailed_track(legs[0])));
   walk_track(legs, route_spacing(legs[0].length_arc, settings.table_interval),
-             [&](const TrackPoint& point) {
-               add_route_point(settings.routes, point.waypoint, point.run_arc);
-             });
+             [&](const TrackPoint& point) { add_route_point(settings.routes, point); });
   end_route(settings.routes);
 }
 
@@ -185,7 +183,7 @@ void report_table(const ReportSettings& settings, const NavProblem* problem,
   const Spacing spacing = table_spacing(problem->distance_arc, settings.table_interval);
   auto add_to_route = [&](const TrackPoint& point) {
     if (settings.routes != nullptr) {
-      add_route_point(settings.routes, point.waypoint, point.run_arc);
+      add_route_point(settings.routes, point);
     }
   };
   if (settings.passage.speed_knots > 0) {

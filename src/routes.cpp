@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -150,11 +151,15 @@ Place place_of(double colatitude, double longitude) {
   return place;
 }
 
-// A point of a route as its files write it: latitude in [-90, 90] and
-// longitude in [-180, 180) in units of 10^-7 degree, the heading to steer
-// there in [0, 360) in units of 10^-4 degree, and in the notation of the
-// report's table (whole seconds and the compass point).
+// A point of a route as every writer receives it: its number, latitude in
+// [-90, 90] and longitude in [-180, 180) in units of 10^-7 degree, the
+// distance run, and the heading to steer there in [0, 360) in units of
+// 10^-4 degree and in the notation of the report's table (whole seconds and
+// the compass point). A field that some format prints is added here, filled
+// by route_point, and written by the writers that print it.
 struct RoutePoint {
+  std::int64_t route;   // its number in the file, from 1
+  std::int64_t number;  // of the point in its route, from 1
   std::int64_t latitude;
   std::int64_t longitude;
   double nautical_miles;  // run from the departure
@@ -406,63 +411,71 @@ bool keep_file(RouteFile* file) {
   return error == 0;
 }
 
-}  // namespace
-
-// ----------------------------------------------------------------- routes --
-
-struct Routes {
-  RouteFile gpx;
-  RouteFile geojson;
-  RouteFile csv;
-
-  // The route being written.
-  std::int64_t number = 0;  // of the route, from 1
-  std::int64_t points = 0;  // written so far
-  RouteEnds ends{};
-
-  // GeoJSON's points of the route: the first kHeldPoints here, the rest in
-  // `spill`.
-  std::array<PlanePoint, kHeldPoints> held{};
-  std::size_t held_count = 0;
-  std::FILE* spill = nullptr;
-  std::string spill_directory;
-  std::size_t spilled = 0;
-  PlaneDrawing drawing{0};
-  int first_side = 0;    // of the first point off the 180th meridian
-  bool crosses = false;  // some step crosses it
-  bool first_feature = true;
-};
-
-namespace {
-
 void write_and_clear(TextLine* line, RouteFile* file) {
   write_line(*line, file);
   line->length = 0;
 }
 
-// The fields GPX and CSV share, formatted once for both: latitude,
-// longitude and the distance run, one after the other in one line.
+// -------------------------------------------------------------- the rows --
+
+// What every writer receives as a route begins: its number in the file and
+// its ends.
+struct RouteBegin {
+  std::int64_t number;  // from 1
+  RouteEnds ends;
+};
+
+// The fields GPX and CSV share, formatted once for both when first asked
+// for: latitude, longitude and the distance run, one after the other in one
+// line.
 class PointText {
  public:
-  explicit PointText(const RoutePoint& point) {
-    append_scaled<kCoordinateDecimals>(&text_, point.latitude);
-    latitude_end_ = text_.length;
-    append_scaled<kCoordinateDecimals>(&text_, point.longitude);
-    longitude_end_ = text_.length;
-    append_miles(&text_, point.nautical_miles);
+  explicit PointText(const RoutePoint& point) : point_(point) {}
+
+  std::string_view latitude() {
+    format();
+    return {text_.bytes, latitude_end_};
   }
-  std::string_view latitude() const { return {text_.bytes, latitude_end_}; }
-  std::string_view longitude() const {
+  std::string_view longitude() {
+    format();
     return {text_.bytes + latitude_end_, longitude_end_ - latitude_end_};
   }
-  std::string_view miles() const {
+  std::string_view miles() {
+    format();
     return {text_.bytes + longitude_end_, text_.length - longitude_end_};
   }
 
  private:
+  void format() {
+    if (formatted_) return;
+    append_scaled<kCoordinateDecimals>(&text_, point_.latitude);
+    latitude_end_ = text_.length;
+    append_scaled<kCoordinateDecimals>(&text_, point_.longitude);
+    longitude_end_ = text_.length;
+    append_miles(&text_, point_.nautical_miles);
+    formatted_ = true;
+  }
+
+  const RoutePoint& point_;
   TextLine text_;
   std::size_t latitude_end_ = 0;
   std::size_t longitude_end_ = 0;
+  bool formatted_ = false;
+};
+
+// A route format: what it writes at the head of its file, as each route
+// begins, at each point (the departure and the arrival included), as the
+// route ends, and at the foot of the file, which only a run that ended well
+// writes, so that a route written directly into a pipe by a failed run stays
+// visibly unfinished. The state a format keeps is its writer's own.
+class RouteWriter {
+ public:
+  virtual ~RouteWriter() = default;
+  virtual void write_header(RouteFile* file) = 0;
+  virtual void begin_route(const RouteBegin& route, RouteFile* file) = 0;
+  virtual void add_point(const RoutePoint& point, PointText* text, RouteFile* file) = 0;
+  virtual void end_route(RouteFile* file) = 0;
+  virtual void write_footer(RouteFile* file) = 0;
 };
 
 // ------------------------------------------------------------------- GPX --
@@ -481,16 +494,6 @@ constexpr std::string_view kGpxFooter = "</gpx>\n";
 // digits together (99,999 routes of up to 9,999 points); a run beyond that
 // gets longer names, still unique, never cut short.
 constexpr int kWaypointPointDigits = 3;
-
-void begin_gpx_route(const Routes& routes, RouteFile* stream) {
-  TextLine line;
-  append_text(&line, " <rte>\n  <name>");
-  append_route_name(&line, routes.ends, "\"");
-  append_text(&line, "</name>\n  <number>");
-  append_count(&line, routes.number);
-  append_text(&line, "</number>\n");
-  write_line(line, stream);
-}
 
 void append_waypoint_name(TextLine* line, std::int64_t route, std::int64_t point) {
   append_count(line, route);
@@ -515,85 +518,79 @@ void append_heading_name(TextLine* line, const RoutePoint& point) {
   append_char(line, ')');
 }
 
-void write_gpx_point(const RoutePoint& point, const PointText& text, std::int64_t route,
-                     std::int64_t number, RouteFile* stream) {
-  TextLine line;
-  append_text(&line, "  <rtept lat=\"");
-  append_text(&line, text.latitude());
-  append_text(&line, "\" lon=\"");
-  append_text(&line, text.longitude());
-  append_text(&line, "\"><name>");
-  append_waypoint_name(&line, route, number);
-  append_text(&line, "</name><desc>");
-  append_text(&line, text.miles());
-  append_text(&line, " nm run, heading ");
-  append_heading_name(&line, point);
-  append_text(&line, "</desc></rtept>\n");
-  write_line(line, stream);
-}
+class GpxWriter final : public RouteWriter {
+ public:
+  void write_header(RouteFile* file) override { write_text(kGpxHeader, file); }
+
+  void begin_route(const RouteBegin& route, RouteFile* file) override {
+    TextLine line;
+    append_text(&line, " <rte>\n  <name>");
+    append_route_name(&line, route.ends, "\"");
+    append_text(&line, "</name>\n  <number>");
+    append_count(&line, route.number);
+    append_text(&line, "</number>\n");
+    write_line(line, file);
+  }
+
+  void add_point(const RoutePoint& point, PointText* text, RouteFile* file) override {
+    TextLine line;
+    append_text(&line, "  <rtept lat=\"");
+    append_text(&line, text->latitude());
+    append_text(&line, "\" lon=\"");
+    append_text(&line, text->longitude());
+    append_text(&line, "\"><name>");
+    append_waypoint_name(&line, point.route, point.number);
+    append_text(&line, "</name><desc>");
+    append_text(&line, text->miles());
+    append_text(&line, " nm run, heading ");
+    append_heading_name(&line, point);
+    append_text(&line, "</desc></rtept>\n");
+    write_line(line, file);
+  }
+
+  void end_route(RouteFile* file) override { write_text(" </rte>\n", file); }
+
+  void write_footer(RouteFile* file) override { write_text(kGpxFooter, file); }
+};
 
 // ------------------------------------------------------------------- CSV --
 
 constexpr std::string_view kCsvHeader =
     "route,point,latitude,longitude,distance_nm,heading\r\n";
 
-void write_csv_point(const RoutePoint& point, const PointText& text, std::int64_t route,
-                     std::int64_t number, RouteFile* stream) {
-  TextLine line;
-  append_count(&line, route);
-  append_char(&line, ',');
-  append_count(&line, number);
-  append_char(&line, ',');
-  append_text(&line, text.latitude());
-  append_char(&line, ',');
-  append_text(&line, text.longitude());
-  append_char(&line, ',');
-  append_text(&line, text.miles());
-  append_char(&line, ',');
-  append_scaled<kMeasureDecimals>(&line, point.heading);
-  append_text(&line, "\r\n");
-  write_line(line, stream);
-}
+class CsvWriter final : public RouteWriter {
+ public:
+  void write_header(RouteFile* file) override { write_text(kCsvHeader, file); }
+
+  void begin_route(const RouteBegin&, RouteFile*) override {}
+
+  void add_point(const RoutePoint& point, PointText* text, RouteFile* file) override {
+    TextLine line;
+    append_count(&line, point.route);
+    append_char(&line, ',');
+    append_count(&line, point.number);
+    append_char(&line, ',');
+    append_text(&line, text->latitude());
+    append_char(&line, ',');
+    append_text(&line, text->longitude());
+    append_char(&line, ',');
+    append_text(&line, text->miles());
+    append_char(&line, ',');
+    append_scaled<kMeasureDecimals>(&line, point.heading);
+    append_text(&line, "\r\n");
+    write_line(line, file);
+  }
+
+  // A table has no end of its own.
+  void end_route(RouteFile*) override {}
+  void write_footer(RouteFile*) override {}
+};
 
 // ---------------------------------------------------------------- GeoJSON --
 
 constexpr std::string_view kGeojsonHeader =
     "{\"type\":\"FeatureCollection\",\"features\":[\n";
 constexpr std::string_view kGeojsonFooter = "\n]}\n";
-
-// A route longer than memory holds cannot be written whole without its
-// spill file: said once, and the GeoJSON file fails.
-void spill_failed(Routes* routes, int error) {
-  if (routes->geojson.error != 0) return;
-  routes->geojson.error = error;
-  std::fprintf(stderr,
-               "gcnav: cannot hold the points of route file '%s' in the temporary "
-               "directory '%s': %s\n",
-               shown_name(routes->geojson.name).c_str(),
-               shown_name(routes->spill_directory.c_str()).c_str(), std::strerror(error));
-}
-
-void hold_point(Routes* routes, const RoutePoint& point) {
-  const PlanePoint plane{point.longitude, point.latitude};
-  PlanePoint drawn = plane;
-  if (routes->drawing.draw(&drawn) != 0) routes->crosses = true;
-  if (routes->first_side == 0) routes->first_side = routes->drawing.side();
-  if (routes->held_count < kHeldPoints) {
-    routes->held[routes->held_count++] = plane;
-    return;
-  }
-  if (routes->spill == nullptr && routes->geojson.error == 0) {
-    int error = 0;
-    routes->spill = open_spill_file(&routes->spill_directory, &error);
-    if (routes->spill == nullptr) spill_failed(routes, error);
-  }
-  if (routes->spill == nullptr) return;
-  if (std::fwrite(&plane, sizeof plane, 1, routes->spill) != 1) {
-    spill_failed(routes, errno != 0 ? errno : EIO);
-    return;
-  }
-  ++routes->spilled;
-}
 
 void append_position(TextLine* line, const PlanePoint& point) {
   append_char(line, '[');
@@ -658,146 +655,227 @@ void append_heading_degrees(TextLine* line, double degrees) {
   append_scaled<kMeasureDecimals>(line, scaled_angle(degrees, kMeasureUnit, 0));
 }
 
-void write_feature_head(const Routes& routes, RouteFile* stream) {
-  const RouteEnds& ends = routes.ends;
-  TextLine line;
-  if (!routes.first_feature) append_text(&line, ",\n");
-  append_text(&line, "{\"type\":\"Feature\",\"properties\":{\"route\":");
-  append_count(&line, routes.number);
-  append_text(&line, ",\"name\":\"");
-  append_route_name(&line, ends, "\\\"");
-  // Handed on here, so that the rest of the head, whose numbers may be long,
-  // has a whole line of text to itself.
-  write_and_clear(&line, stream);
-  append_text(&line, "\",\"distance_nm\":");
-  append_miles(&line, nautical_miles_of_arc(ends.distance_arc));
-  append_text(&line, ",\"departure_heading\":");
-  append_heading_degrees(&line,
-                         static_cast<double>(radians_to_degrees(ends.departure_heading)));
-  append_text(&line, ",\"arrival_heading\":");
-  append_heading_degrees(&line, ends.arrival_heading_degrees);
-  append_text(&line, "},\"geometry\":{\"type\":\"");
-  append_text(&line, routes.crosses ? "MultiLineString" : "LineString");
-  append_text(&line, "\",\"coordinates\":");
-  append_text(&line, routes.crosses ? "[[" : "[");
-  write_line(line, stream);
-}
-
-// The points that waited in the unnamed file come back through the array,
-// whose own points are already written.
-void write_spilled_points(Routes* routes, GeometryWriter* writer) {
-  if (routes->spill == nullptr || routes->spilled == 0) return;
-  if (std::fflush(routes->spill) != 0 || std::fseek(routes->spill, 0, SEEK_SET) != 0) {
-    spill_failed(routes, errno != 0 ? errno : EIO);
-    return;
+// One feature per route. Whether its geometry is one line or several is
+// known only at the route's end, so the points are held until then: the
+// first kHeldPoints in memory, the rest in an unnamed spill file.
+class GeojsonWriter final : public RouteWriter {
+ public:
+  ~GeojsonWriter() override {
+    if (spill_ != nullptr) std::fclose(spill_);
   }
-  std::size_t left = routes->spilled;
-  while (left > 0) {
-    const std::size_t wanted = left < kHeldPoints ? left : kHeldPoints;
-    const std::size_t got =
-        std::fread(routes->held.data(), sizeof(PlanePoint), wanted, routes->spill);
-    for (std::size_t i = 0; i < got; ++i) writer->add(routes->held[i]);
-    if (got != wanted) {
-      spill_failed(routes, std::ferror(routes->spill) != 0 && errno != 0 ? errno : EIO);
-      break;
+
+  void write_header(RouteFile* file) override { write_text(kGeojsonHeader, file); }
+
+  void begin_route(const RouteBegin& route, RouteFile*) override {
+    route_ = route;
+    held_count_ = 0;
+    spilled_ = 0;
+    drawing_ = PlaneDrawing(0);
+    first_side_ = 0;
+    crosses_ = false;
+  }
+
+  void add_point(const RoutePoint& point, PointText*, RouteFile* file) override {
+    const PlanePoint plane{point.longitude, point.latitude};
+    PlanePoint drawn = plane;
+    if (drawing_.draw(&drawn) != 0) crosses_ = true;
+    if (first_side_ == 0) first_side_ = drawing_.side();
+    if (held_count_ < kHeldPoints) {
+      held_[held_count_++] = plane;
+      return;
     }
-    left -= got;
-  }
-  std::fseek(routes->spill, 0, SEEK_SET);
-  if (ftruncate(fileno(routes->spill), 0) != 0) spill_failed(routes, errno);
-}
-
-void write_feature(Routes* routes, RouteFile* stream) {
-  write_feature_head(*routes, stream);
-  GeometryWriter writer(stream, routes->first_side);
-  for (std::size_t i = 0; i < routes->held_count; ++i) writer.add(routes->held[i]);
-  write_spilled_points(routes, &writer);
-  writer.finish();
-  write_text(routes->crosses ? "]]}}" : "]}}", stream);
-  routes->first_feature = false;
-}
-
-// ------------------------------------------------------------ all formats --
-
-void add_point(Routes* routes, const RoutePoint& point) {
-  ++routes->points;
-  if (routes->gpx.stream != nullptr || routes->csv.stream != nullptr) {
-    const PointText text(point);
-    if (routes->gpx.stream != nullptr) {
-      write_gpx_point(point, text, routes->number, routes->points, &routes->gpx);
+    if (spill_ == nullptr && file->error == 0) {
+      int error = 0;
+      spill_ = open_spill_file(&spill_directory_, &error);
+      if (spill_ == nullptr) spill_failed(file, error);
     }
-    if (routes->csv.stream != nullptr) {
-      write_csv_point(point, text, routes->number, routes->points, &routes->csv);
+    if (spill_ == nullptr) return;
+    if (std::fwrite(&plane, sizeof plane, 1, spill_) != 1) {
+      spill_failed(file, errno != 0 ? errno : EIO);
+      return;
     }
+    ++spilled_;
   }
-  if (routes->geojson.stream != nullptr) hold_point(routes, point);
-}
 
-void write_headers(Routes* routes) {
-  if (routes->gpx.stream != nullptr) write_text(kGpxHeader, &routes->gpx);
-  if (routes->geojson.stream != nullptr) {
-    write_text(kGeojsonHeader, &routes->geojson);
+  void end_route(RouteFile* file) override {
+    write_feature_head(file);
+    GeometryWriter writer(file, first_side_);
+    for (std::size_t i = 0; i < held_count_; ++i) writer.add(held_[i]);
+    write_spilled_points(&writer, file);
+    writer.finish();
+    write_text(crosses_ ? "]]}}" : "]}}", file);
+    first_feature_ = false;
   }
-  if (routes->csv.stream != nullptr) write_text(kCsvHeader, &routes->csv);
-}
 
-// Only a run that ended well completes its documents: a route written
-// directly into a pipe by a failed run stays visibly unfinished.
-void write_footers(Routes* routes) {
-  if (routes->gpx.stream != nullptr) write_text(kGpxFooter, &routes->gpx);
-  if (routes->geojson.stream != nullptr) {
-    write_text(kGeojsonFooter, &routes->geojson);
+  void write_footer(RouteFile* file) override { write_text(kGeojsonFooter, file); }
+
+ private:
+  // A route longer than memory holds cannot be written whole without its
+  // spill file: said once, and the GeoJSON file fails.
+  void spill_failed(RouteFile* file, int error) {
+    if (file->error != 0) return;
+    file->error = error;
+    std::fprintf(stderr,
+                 "gcnav: cannot hold the points of route file '%s' in the temporary "
+                 "directory '%s': %s\n",
+                 shown_name(file->name).c_str(),
+                 shown_name(spill_directory_.c_str()).c_str(), std::strerror(error));
+  }
+
+  void write_feature_head(RouteFile* file) const {
+    const RouteEnds& ends = route_.ends;
+    TextLine line;
+    if (!first_feature_) append_text(&line, ",\n");
+    append_text(&line, "{\"type\":\"Feature\",\"properties\":{\"route\":");
+    append_count(&line, route_.number);
+    append_text(&line, ",\"name\":\"");
+    append_route_name(&line, ends, "\\\"");
+    // Handed on here, so that the rest of the head, whose numbers may be long,
+    // has a whole line of text to itself.
+    write_and_clear(&line, file);
+    append_text(&line, "\",\"distance_nm\":");
+    append_miles(&line, nautical_miles_of_arc(ends.distance_arc));
+    append_text(&line, ",\"departure_heading\":");
+    append_heading_degrees(
+        &line, static_cast<double>(radians_to_degrees(ends.departure_heading)));
+    append_text(&line, ",\"arrival_heading\":");
+    append_heading_degrees(&line, ends.arrival_heading_degrees);
+    append_text(&line, "},\"geometry\":{\"type\":\"");
+    append_text(&line, crosses_ ? "MultiLineString" : "LineString");
+    append_text(&line, "\",\"coordinates\":");
+    append_text(&line, crosses_ ? "[[" : "[");
+    write_line(line, file);
+  }
+
+  // The points that waited in the unnamed file come back through the array,
+  // whose own points are already written.
+  void write_spilled_points(GeometryWriter* writer, RouteFile* file) {
+    if (spill_ == nullptr || spilled_ == 0) return;
+    if (std::fflush(spill_) != 0 || std::fseek(spill_, 0, SEEK_SET) != 0) {
+      spill_failed(file, errno != 0 ? errno : EIO);
+      return;
+    }
+    std::size_t left = spilled_;
+    while (left > 0) {
+      const std::size_t wanted = left < kHeldPoints ? left : kHeldPoints;
+      const std::size_t got =
+          std::fread(held_.data(), sizeof(PlanePoint), wanted, spill_);
+      for (std::size_t i = 0; i < got; ++i) writer->add(held_[i]);
+      if (got != wanted) {
+        spill_failed(file, std::ferror(spill_) != 0 && errno != 0 ? errno : EIO);
+        break;
+      }
+      left -= got;
+    }
+    std::fseek(spill_, 0, SEEK_SET);
+    if (ftruncate(fileno(spill_), 0) != 0) spill_failed(file, errno);
+  }
+
+  RouteBegin route_{};
+  std::array<PlanePoint, kHeldPoints> held_{};
+  std::size_t held_count_ = 0;
+  std::FILE* spill_ = nullptr;
+  std::string spill_directory_;
+  std::size_t spilled_ = 0;
+  PlaneDrawing drawing_{0};
+  int first_side_ = 0;    // of the first point off the 180th meridian
+  bool crosses_ = false;  // some step crosses it
+  bool first_feature_ = true;
+};
+
+// ----------------------------------------------------------- the formats --
+
+// The writers, one row per format in the order of RouteFormat.
+template <typename Writer>
+std::unique_ptr<RouteWriter> make_writer() {
+  return std::make_unique<Writer>();
+}
+using WriterMaker = std::unique_ptr<RouteWriter> (*)();
+constexpr WriterMaker kWriterOf[] = {
+    make_writer<GpxWriter>,      // RouteFormat::gpx
+    make_writer<GeojsonWriter>,  // RouteFormat::geojson
+    make_writer<CsvWriter>,      // RouteFormat::csv
+};
+static_assert(std::size(kWriterOf) == kRouteFormats);
+
+}  // namespace
+
+// ----------------------------------------------------------------- routes --
+
+struct Routes {
+  // A format named on the command line has its file and its writer.
+  struct Format {
+    RouteFile file;
+    std::unique_ptr<RouteWriter> writer;
+  };
+  std::array<Format, kRouteFormats> formats;
+
+  // The route being written.
+  std::int64_t number = 0;  // of the route, from 1
+  std::int64_t points = 0;  // written so far
+  RouteEnds ends{};
+};
+
+namespace {
+
+void add_point(Routes* routes, RoutePoint point) {
+  point.route = routes->number;
+  point.number = ++routes->points;
+  PointText text(point);
+  for (Routes::Format& format : routes->formats) {
+    if (format.writer != nullptr) format.writer->add_point(point, &text, &format.file);
   }
 }
 
 }  // namespace
 
-bool open_routes(const Settings& settings, Routes** routes) {
+bool open_routes(const RouteFiles& files, Routes** routes) {
   *routes = nullptr;
-  if (settings.gpx_file == nullptr && settings.geojson_file == nullptr &&
-      settings.csv_file == nullptr) {
-    return true;
-  }
+  bool named = false;
+  for (const char* name : files) named = named || name != nullptr;
+  if (!named) return true;
   auto* opened = new Routes;
-  const std::pair<RouteFile*, const char*> files[] = {
-      {&opened->gpx, settings.gpx_file},
-      {&opened->geojson, settings.geojson_file},
-      {&opened->csv, settings.csv_file}};
-  for (const auto& [file, name] : files) {
-    if (name != nullptr && !open_route_file(file, name)) {
-      for (const auto& [other, ignored] : files) {
-        finish_output_file(other);
-        discard_output_file(other);
+  for (std::size_t i = 0; i < kRouteFormats; ++i) {
+    if (files[i] == nullptr) continue;
+    if (!open_route_file(&opened->formats[i].file, files[i])) {
+      for (Routes::Format& other : opened->formats) {
+        finish_output_file(&other.file);
+        discard_output_file(&other.file);
       }
       delete opened;
       return false;
     }
+    opened->formats[i].writer = kWriterOf[i]();
   }
-  write_headers(opened);
+  for (Routes::Format& format : opened->formats) {
+    if (format.writer != nullptr) format.writer->write_header(&format.file);
+  }
   *routes = opened;
   return true;
 }
 
 bool finish_routes(Routes* routes, bool run_ended_well) {
   if (routes == nullptr) return true;
-  if (run_ended_well) write_footers(routes);
-  bool written = true;
-  for (RouteFile* file : {&routes->gpx, &routes->geojson, &routes->csv}) {
-    written = finish_file(file) && written;
+  if (run_ended_well) {
+    for (Routes::Format& format : routes->formats) {
+      if (format.writer != nullptr) format.writer->write_footer(&format.file);
+    }
   }
-  if (routes->spill != nullptr) std::fclose(routes->spill);
-  routes->spill = nullptr;
+  bool written = true;
+  for (Routes::Format& format : routes->formats) {
+    written = finish_file(&format.file) && written;
+  }
   return written;
 }
 
 bool replace_routes(Routes* routes, bool keep) {
   if (routes == nullptr) return true;
   bool kept = true;
-  for (RouteFile* file : {&routes->gpx, &routes->geojson, &routes->csv}) {
+  for (Routes::Format& format : routes->formats) {
     if (keep) {
-      kept = keep_file(file) && kept;
+      kept = keep_file(&format.file) && kept;
     } else {
-      discard_file(file);
+      discard_file(&format.file);
     }
   }
   delete routes;
@@ -814,19 +892,18 @@ void begin_route(Routes* routes, const RouteEnds& ends) {
   ++routes->number;
   routes->points = 0;
   routes->ends = ends;
-  routes->held_count = 0;
-  routes->spilled = 0;
-  routes->drawing = PlaneDrawing(0);
-  routes->first_side = 0;
-  routes->crosses = false;
-  if (routes->gpx.stream != nullptr) begin_gpx_route(*routes, &routes->gpx);
+  const RouteBegin route{routes->number, ends};
+  for (Routes::Format& format : routes->formats) {
+    if (format.writer != nullptr) format.writer->begin_route(route, &format.file);
+  }
   add_point(routes, route_point(ends.departure_colatitude, ends.departure_longitude,
                                 ends.departure_heading, 0));
 }
 
-void add_route_point(Routes* routes, const Waypoint& point, double run_arc) {
-  add_point(routes,
-            route_point(point.colatitude, point.longitude, point.heading, run_arc));
+void add_route_point(Routes* routes, const TrackPoint& point) {
+  const Waypoint& waypoint = point.waypoint;
+  add_point(routes, route_point(waypoint.colatitude, waypoint.longitude, waypoint.heading,
+                                point.run_arc));
 }
 
 void end_route(Routes* routes) {
@@ -834,8 +911,9 @@ void end_route(Routes* routes) {
   add_point(routes, route_point(ends.arrival_colatitude, ends.arrival_longitude,
                                 ends.arrival_heading, ends.arrival_heading_degrees,
                                 ends.distance_arc));
-  if (routes->gpx.stream != nullptr) write_text(" </rte>\n", &routes->gpx);
-  if (routes->geojson.stream != nullptr) write_feature(routes, &routes->geojson);
+  for (Routes::Format& format : routes->formats) {
+    if (format.writer != nullptr) format.writer->end_route(&format.file);
+  }
 }
 
 }  // namespace gcnav

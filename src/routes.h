@@ -2,6 +2,13 @@
 // CSV, each holding every problem of the run as one route of points
 // (departure, waypoints, arrival).
 //
+// Each format is one writer (routes.cpp): what it writes at the head of the
+// file, as a route begins, at each point, as the route ends, and at the
+// foot, with its own state. The formats are a table of writers in the order
+// of RouteFormat; every writer receives the same records of a route's
+// beginning and of each point, so that a field that some format prints is
+// added to its record once.
+//
 // A route file is whole or absent: where it goes and how it replaces its
 // FILE are the rules of output.h.
 //
@@ -11,19 +18,19 @@
 // memory and spills the rest of a longer route to an unnamed file in TMPDIR.
 #pragma once
 
-#include "arguments.h"
 #include "problem.h"
+#include "track.h"
 
 namespace gcnav {
 
 // The route files of a run.
 struct Routes;
 
-// Creates the route files the settings name (checked already by
-// check_files): *routes is null when they name none. False, with the reason
+// Creates the route files named (checked already by check_files): *routes
+// is null when none is. False, with the reason
 // on standard error, when a file cannot be created (nothing is then left
 // behind).
-bool open_routes(const Settings& settings, Routes** routes);
+bool open_routes(const RouteFiles& files, Routes** routes);
 
 // Completes the documents when the run ended well, and closes the files.
 // True when every route file holds the whole run.
@@ -40,7 +47,8 @@ bool close_routes(Routes* routes, bool run_ended_well);
 
 // The two ends of a route: where it starts and finishes, the heading to steer
 // at each and its length. The headings are radians; the arrival's heading
-// comes in degrees too, as the report prints it.
+// comes in degrees too, as the report prints it. Every writer receives it as
+// the route begins.
 struct RouteEnds {
   double departure_colatitude;
   double departure_longitude;
@@ -53,10 +61,10 @@ struct RouteEnds {
 };
 
 // One route per problem: begun with its ends (which writes the departure),
-// given the points between them in order with the arc run to each, and ended
+// given the points of the track's walk between them in order, and ended
 // (which writes the arrival).
 void begin_route(Routes* routes, const RouteEnds& ends);
-void add_route_point(Routes* routes, const Waypoint& point, double run_arc);
+void add_route_point(Routes* routes, const TrackPoint& point);
 void end_route(Routes* routes);
 
 }  // namespace gcnav
