@@ -17,6 +17,7 @@ ReportSettings report_settings_of(const Settings& settings, Routes* routes) {
   report.earth = settings.earth;
   report.sailings = settings.sailings;
   report.passage = settings.passage;
+  report.voyage = settings.voyage;
   return report;
 }
 
@@ -106,6 +107,7 @@ ReadStatus solve_problems_by(Reader* reader, const Settings& settings, Routes* r
       if (joins_voyage(&voyage, *reader, settings, first_line, problem)) {
         if (reader->mode == OutputMode::echo) echo_problem(problem, reader->out);
         report.run_before_nautical_miles = voyage.nautical_miles;
+        report.continues_route = voyage.legs > 0;
       } else {
         status = ReadStatus::problem_rejected;
       }
@@ -140,6 +142,7 @@ ReadStatus solve_problems_by(Reader* reader, const Settings& settings, Routes* r
       status == ReadStatus::run_ends || status == ReadStatus::problems_left_out;
   if (settings.voyage && input_ended && voyage.legs > 0) {
     write_voyage_totals(report, voyage.legs, voyage.nautical_miles, reader->out);
+    end_voyage_route(report);
   }
   return status;
 }

@@ -82,7 +82,9 @@ int print_information(const char* text) {
 // renames happen with the signals held.
 int run(gcnav::Settings settings) {
   gcnav::Routes* routes = nullptr;
-  if (!gcnav::open_routes(settings.route_files, &routes)) return kExitUsage;
+  if (!gcnav::open_routes(settings.route_files, &routes, settings.passage)) {
+    return kExitUsage;
+  }
 
   std::FILE* in = gcnav::names_standard_stream(settings.input_file)
                       ? stdin

@@ -48,14 +48,29 @@ Track sailed_track(const Leg& leg) {
   return track;
 }
 
+// A problem's route begins with its departure; a voyage's later legs go on
+// with theirs, the joint, in the voyage's one route.
+void begin_leg_route(const ReportSettings& settings, const RouteEnds& ends) {
+  if (settings.continues_route) {
+    continue_route(settings.routes, ends, settings.run_before_nautical_miles);
+  } else {
+    begin_route(settings.routes, ends, settings.voyage);
+  }
+}
+
+// A voyage's route ends after its last leg (end_voyage_route).
+void end_leg_route(const ReportSettings& settings) {
+  if (!settings.voyage) end_route(settings.routes);
+}
+
 // The route of a direct problem already reported: the departure, the points
 // at the table's interval along the track, and the arrival as reported.
 void route_direct(const ReportSettings& settings, const NavProblem& problem) {
   const Leg legs[] = {direct_leg(settings.earth, problem)};
-  begin_route(settings.routes, route_ends(problem, sailed_track(legs[0])));
+  begin_leg_route(settings, route_ends(problem, sailed_track(legs[0])));
   walk_track(legs, route_spacing(legs[0].length_arc, settings.table_interval),
              [&](const TrackPoint& point) { add_route_point(settings.routes, point); });
-  end_route(settings.routes);
+  end_leg_route(settings);
 }
 
 // ---- times
@@ -154,8 +169,7 @@ void report_inverse(const ReportSettings& settings, NavProblem* problem, std::FI
   write_track(track, out);
   if (settings.sailings) write_sailings(sailings_on(settings.earth, *problem), out);
   write_leg_times(settings, *problem, out);
-  if (settings.routes != nullptr)
-    begin_route(settings.routes, route_ends(*problem, track));
+  if (settings.routes != nullptr) begin_leg_route(settings, route_ends(*problem, track));
 }
 
 }  // namespace
@@ -199,11 +213,15 @@ void report_table(const ReportSettings& settings, const NavProblem* problem,
       add_to_route(point);
     });
   }
-  if (settings.routes != nullptr) end_route(settings.routes);
+  if (settings.routes != nullptr) end_leg_route(settings);
 }
 
 double leg_nautical_miles(const NavProblem& problem) {
   return nautical_miles_of_arc(std::fabs(problem.distance_arc));
+}
+
+void end_voyage_route(const ReportSettings& settings) {
+  if (settings.routes != nullptr) end_route(settings.routes);
 }
 
 void write_voyage_totals(const ReportSettings& settings, long legs, double nautical_miles,

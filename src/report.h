@@ -32,7 +32,9 @@ struct ReportSettings {
   // reach every waypoint; with a departure time too, the times of day.
   PassagePlan passage;
   // Of a voyage: the run of the legs before this problem's, whose times
-  // run on from them.
+  // run on from them; its route is one, which a later leg continues.
+  bool voyage = false;
+  bool continues_route = false;
   double run_before_nautical_miles = 0;
 };
 
@@ -54,6 +56,9 @@ double leg_nautical_miles(const NavProblem& problem);
 // time on passage (and arrival time), from the settings' plan.
 void write_voyage_totals(const ReportSettings& settings, long legs, double nautical_miles,
                          std::FILE* out);
+
+// Ends the route of a voyage after its last leg.
+void end_voyage_route(const ReportSettings& settings);
 
 // The lines themselves.
 void write_arrival(const Arrival& arrival, std::FILE* out);

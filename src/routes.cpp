@@ -15,6 +15,7 @@
 #include <string_view>
 #include <utility>
 
+#include "calendar.h"
 #include "constants.h"
 #include "notation.h"
 #include "output.h"
@@ -38,7 +39,7 @@ constexpr std::int64_t kTurnOfCoordinate = 360 * kCoordinateUnit;
 // ellipsoid gets there); below it, as an exact scaled integer.
 constexpr double kLargestScaledMiles = 1e14;
 
-// GeoJSON holds this many points of a route in memory (256 KiB); the rest of
+// GeoJSON holds this many points of a route in memory (384 KiB); the rest of
 // a longer route waits in an unnamed file.
 constexpr std::size_t kHeldPoints = 16384;
 // A line of text is handed to its file before it could overflow.
@@ -122,6 +123,26 @@ void append_miles(TextLine* line, double nautical_miles) {
   append_text(line, std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
+// A time in hours with 3 decimals (3.6 s); empty when it is no finite
+// number (a speed so slow that the minutes overflow).
+constexpr int kHourDecimals = 3;
+void append_hours(TextLine* line, double minutes) {
+  const double hours = minutes / static_cast<double>(kMinutesPerHour);
+  if (!std::isfinite(hours)) return;
+  if (std::fabs(hours) < kLargestScaledMiles) {
+    append_scaled<kHourDecimals>(line, scaled_value(hours, kPowersOfTen[kHourDecimals]));
+    return;
+  }
+  char digits[32];
+  const char* end = std::to_chars(digits, digits + sizeof digits, hours).ptr;
+  append_text(line, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+// A minute of the calendar as ISO 8601 in UTC: 2027-11-14T09:00:00Z.
+void append_iso_minute(TextLine* line, std::int64_t minute) {
+  append_iso_second(line, minute * kSecondsPerMinuteOfTime);
+}
+
 double nautical_miles_of_arc(double arc) {
   return static_cast<double>(radians_to_degrees(arc) * kNauticalMilesPerDegree);
 }
@@ -166,6 +187,11 @@ struct RoutePoint {
   std::int64_t heading;
   double heading_degrees;  // as the report converts it, for the table's notation
   double heading_radians;  // for the compass point
+  // With a speed: the minutes to reach the point from the departure; with a
+  // departure time too, the minute of the calendar reached (or
+  // kBeyondCalendar).
+  double elapsed_minutes;
+  std::int64_t minute;
 };
 
 // heading_degrees is the heading in degrees as the report converts it; the
@@ -248,6 +274,7 @@ void append_route_name(TextLine* line, const RouteEnds& ends,
 struct PlanePoint {
   std::int64_t longitude;
   std::int64_t latitude;
+  std::int64_t minute = kBeyondCalendar;  // reached there, with a departure time
 };
 
 // Consecutive points more than half a turn of longitude apart lie on either
@@ -423,7 +450,32 @@ void write_and_clear(TextLine* line, RouteFile* file) {
 struct RouteBegin {
   std::int64_t number;  // from 1
   RouteEnds ends;
+  bool voyage;            // a route of legs, whose name counts them
+  std::int64_t legs;      // so far; all of them once the route ends
+  double nautical_miles;  // the whole length, once the route ends
 };
+
+// "From where to where", and for a voyage how many legs.
+void append_route_title(TextLine* line, const RouteBegin& route,
+                        std::string_view second_mark) {
+  append_route_name(line, route.ends, second_mark);
+  if (!route.voyage) return;
+  append_text(line, ", ");
+  append_count(line, route.legs);
+  append_text(line, route.legs == 1 ? " leg" : " legs");
+}
+
+// A route that must be held on disk could not be: said once, and its file
+// fails.
+void spill_failed(RouteFile* file, const std::string& directory, int error) {
+  if (file->error != 0) return;
+  file->error = error;
+  std::fprintf(stderr,
+               "gcnav: cannot hold the points of route file '%s' in the temporary "
+               "directory '%s': %s\n",
+               shown_name(file->name).c_str(), shown_name(directory.c_str()).c_str(),
+               std::strerror(error));
+}
 
 // The fields GPX and CSV share, formatted once for both when first asked
 // for: latitude, longitude and the distance run, one after the other in one
@@ -468,14 +520,22 @@ class PointText {
 // route ends, and at the foot of the file, which only a run that ended well
 // writes, so that a route written directly into a pipe by a failed run stays
 // visibly unfinished. The state a format keeps is its writer's own.
+// Each writer knows the run's passage plan, and as a route ends receives its
+// record again, whole: a voyage's last arrival, legs and length.
 class RouteWriter {
  public:
   virtual ~RouteWriter() = default;
+  void set_plan(const PassagePlan& plan) { plan_ = plan; }
   virtual void write_header(RouteFile* file) = 0;
   virtual void begin_route(const RouteBegin& route, RouteFile* file) = 0;
   virtual void add_point(const RoutePoint& point, PointText* text, RouteFile* file) = 0;
-  virtual void end_route(RouteFile* file) = 0;
+  virtual void end_route(const RouteBegin& route, RouteFile* file) = 0;
   virtual void write_footer(RouteFile* file) = 0;
+
+ protected:
+  bool timed() const { return plan_.speed_knots > 0; }
+  bool dated() const { return timed() && plan_.dated; }
+  PassagePlan plan_;
 };
 
 // ------------------------------------------------------------------- GPX --
@@ -518,49 +578,114 @@ void append_heading_name(TextLine* line, const RoutePoint& point) {
   append_char(line, ')');
 }
 
+// A voyage's name is known only at its end, and GPX puts it before the
+// points: a voyage's points wait in an unnamed spill file until then.
 class GpxWriter final : public RouteWriter {
  public:
+  ~GpxWriter() override {
+    if (spill_ != nullptr) std::fclose(spill_);
+  }
+
   void write_header(RouteFile* file) override { write_text(kGpxHeader, file); }
 
   void begin_route(const RouteBegin& route, RouteFile* file) override {
-    TextLine line;
-    append_text(&line, " <rte>\n  <name>");
-    append_route_name(&line, route.ends, "\"");
-    append_text(&line, "</name>\n  <number>");
-    append_count(&line, route.number);
-    append_text(&line, "</number>\n");
-    write_line(line, file);
+    held_ = route.voyage;
+    if (!held_) write_route_head(route, file);
   }
 
+  // The elements of a point in the order of the schema: time, name, desc.
   void add_point(const RoutePoint& point, PointText* text, RouteFile* file) override {
     TextLine line;
     append_text(&line, "  <rtept lat=\"");
     append_text(&line, text->latitude());
     append_text(&line, "\" lon=\"");
     append_text(&line, text->longitude());
-    append_text(&line, "\"><name>");
+    append_text(&line, "\">");
+    if (dated() && point.minute != kBeyondCalendar) {
+      append_text(&line, "<time>");
+      append_iso_minute(&line, point.minute);
+      append_text(&line, "</time>");
+    }
+    append_text(&line, "<name>");
     append_waypoint_name(&line, point.route, point.number);
     append_text(&line, "</name><desc>");
     append_text(&line, text->miles());
     append_text(&line, " nm run, heading ");
     append_heading_name(&line, point);
     append_text(&line, "</desc></rtept>\n");
+    if (held_) {
+      hold(line, file);
+    } else {
+      write_line(line, file);
+    }
+  }
+
+  void end_route(const RouteBegin& route, RouteFile* file) override {
+    if (held_) {
+      write_route_head(route, file);
+      write_held_points(file);
+    }
+    write_text(" </rte>\n", file);
+  }
+
+  void write_footer(RouteFile* file) override { write_text(kGpxFooter, file); }
+
+ private:
+  void write_route_head(const RouteBegin& route, RouteFile* file) {
+    TextLine line;
+    append_text(&line, " <rte>\n  <name>");
+    append_route_title(&line, route, "\"");
+    append_text(&line, "</name>\n  <number>");
+    append_count(&line, route.number);
+    append_text(&line, "</number>\n");
     write_line(line, file);
   }
 
-  void end_route(RouteFile* file) override { write_text(" </rte>\n", file); }
+  void hold(const TextLine& line, RouteFile* file) {
+    if (spill_ == nullptr && file->error == 0) {
+      int error = 0;
+      spill_ = open_spill_file(&spill_directory_, &error);
+      if (spill_ == nullptr) spill_failed(file, spill_directory_, error);
+    }
+    if (spill_ == nullptr) return;
+    if (std::fwrite(line.bytes, 1, line.length, spill_) != line.length) {
+      spill_failed(file, spill_directory_, errno != 0 ? errno : EIO);
+    }
+  }
 
-  void write_footer(RouteFile* file) override { write_text(kGpxFooter, file); }
+  void write_held_points(RouteFile* file) {
+    if (spill_ == nullptr) return;
+    if (std::fflush(spill_) != 0 || std::fseek(spill_, 0, SEEK_SET) != 0) {
+      spill_failed(file, spill_directory_, errno != 0 ? errno : EIO);
+      return;
+    }
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, spill_)) > 0;) {
+      write_text(std::string_view(chunk, got), file);
+    }
+    if (std::ferror(spill_) != 0) spill_failed(file, spill_directory_, EIO);
+    std::fseek(spill_, 0, SEEK_SET);
+    if (ftruncate(fileno(spill_), 0) != 0) spill_failed(file, spill_directory_, errno);
+  }
+
+  bool held_ = false;  // the route's points wait for its name
+  std::FILE* spill_ = nullptr;
+  std::string spill_directory_;
 };
 
 // ------------------------------------------------------------------- CSV --
 
-constexpr std::string_view kCsvHeader =
-    "route,point,latitude,longitude,distance_nm,heading\r\n";
+constexpr std::string_view kCsvColumns =
+    "route,point,latitude,longitude,distance_nm,heading";
 
 class CsvWriter final : public RouteWriter {
  public:
-  void write_header(RouteFile* file) override { write_text(kCsvHeader, file); }
+  void write_header(RouteFile* file) override {
+    write_text(kCsvColumns, file);
+    if (timed()) write_text(",elapsed_h", file);
+    if (dated()) write_text(",eta", file);
+    write_text("\r\n", file);
+  }
 
   void begin_route(const RouteBegin&, RouteFile*) override {}
 
@@ -577,12 +702,20 @@ class CsvWriter final : public RouteWriter {
     append_text(&line, text->miles());
     append_char(&line, ',');
     append_scaled<kMeasureDecimals>(&line, point.heading);
+    if (timed()) {
+      append_char(&line, ',');
+      append_hours(&line, point.elapsed_minutes);
+    }
+    if (dated()) {
+      append_char(&line, ',');
+      if (point.minute != kBeyondCalendar) append_iso_minute(&line, point.minute);
+    }
     append_text(&line, "\r\n");
     write_line(line, file);
   }
 
   // A table has no end of its own.
-  void end_route(RouteFile*) override {}
+  void end_route(const RouteBegin&, RouteFile*) override {}
   void write_footer(RouteFile*) override {}
 };
 
@@ -600,15 +733,40 @@ void append_position(TextLine* line, const PlanePoint& point) {
   append_char(line, ']');
 }
 
-// Writes the positions of a line, cutting it where a step crosses the 180th
-// meridian: the part before ends on the meridian at one side of the plane
-// (180 or -180) and the next begins on it at the other, at the latitude
-// where the track crosses, or at the point on the meridian the track
-// crosses at.
+// A time of a point, as GPX-to-GeoJSON converters write coordTimes: a
+// string, or null where the calendar has none.
+void append_coordinate_time(TextLine* line, std::int64_t minute) {
+  if (minute == kBeyondCalendar) {
+    append_text(line, "null");
+    return;
+  }
+  append_char(line, '"');
+  append_iso_minute(line, minute);
+  append_char(line, '"');
+}
+
+// The minute at which a step crosses the meridian, `share` of the way.
+std::int64_t minute_between(const PlanePoint& from, const PlanePoint& to,
+                            long double share) {
+  if (from.minute == kBeyondCalendar || to.minute == kBeyondCalendar) {
+    return kBeyondCalendar;
+  }
+  return from.minute +
+         std::llroundl(share * static_cast<long double>(to.minute - from.minute));
+}
+
+// Writes the positions of a line, or their times, cutting it where a step
+// crosses the 180th meridian: the part before ends on the meridian at one
+// side of the plane (180 or -180) and the next begins on it at the other, at
+// the latitude where the track crosses, or at the point on the meridian the
+// track crosses at. The times are nested as the positions are, the cut's
+// own points at the time the track crosses.
+enum class LineItems { positions, times };
 class GeometryWriter {
  public:
   // `side`: that of the line's first point off the meridian.
-  GeometryWriter(RouteFile* stream, int side) : stream_(stream), drawing_(side) {}
+  GeometryWriter(RouteFile* stream, int side, LineItems items = LineItems::positions)
+      : stream_(stream), drawing_(side), items_(items) {}
 
   void add(PlanePoint point) {
     const int crossing = drawing_.draw(&point);
@@ -616,7 +774,7 @@ class GeometryWriter {
       if (crossing != 0) cut(point, crossing);
       append_char(&line_, ',');
     }
-    append_position(&line_, point);
+    append_item(point);
     if (line_.length > kLineRoom) write_and_clear(&line_, stream_);
     last_ = point;
     started_ = true;
@@ -632,21 +790,36 @@ class GeometryWriter {
     const std::int64_t meridian = crossing * kHalfTurnOfCoordinate;
     if (on_the_meridian(last_)) {
       append_text(&line_, "],[");
-      append_position(&line_, PlanePoint{-meridian, last_.latitude});
+      append_item(PlanePoint{-meridian, last_.latitude, last_.minute});
       return;
     }
     const PlanePoint unrolled{point.longitude + crossing * kTurnOfCoordinate,
-                              point.latitude};
-    const std::int64_t latitude = latitude_at_meridian(last_, unrolled, meridian);
+                              point.latitude, point.minute};
+    const std::int64_t latitude = items_ == LineItems::positions
+                                      ? latitude_at_meridian(last_, unrolled, meridian)
+                                      : 0;
+    const long double share =
+        static_cast<long double>(meridian - last_.longitude) /
+        static_cast<long double>(unrolled.longitude - last_.longitude);
+    const std::int64_t minute = minute_between(last_, unrolled, share);
     append_char(&line_, ',');
-    append_position(&line_, PlanePoint{meridian, latitude});
+    append_item(PlanePoint{meridian, latitude, minute});
     append_text(&line_, "],[");
-    append_position(&line_, PlanePoint{-meridian, latitude});
+    append_item(PlanePoint{-meridian, latitude, minute});
+  }
+
+  void append_item(const PlanePoint& point) {
+    if (items_ == LineItems::positions) {
+      append_position(&line_, point);
+    } else {
+      append_coordinate_time(&line_, point.minute);
+    }
   }
 
   RouteFile* stream_;
   TextLine line_;
   PlaneDrawing drawing_;
+  LineItems items_;
   PlanePoint last_{};
   bool started_ = false;
 };
@@ -666,8 +839,7 @@ class GeojsonWriter final : public RouteWriter {
 
   void write_header(RouteFile* file) override { write_text(kGeojsonHeader, file); }
 
-  void begin_route(const RouteBegin& route, RouteFile*) override {
-    route_ = route;
+  void begin_route(const RouteBegin&, RouteFile*) override {
     held_count_ = 0;
     spilled_ = 0;
     drawing_ = PlaneDrawing(0);
@@ -676,7 +848,7 @@ class GeojsonWriter final : public RouteWriter {
   }
 
   void add_point(const RoutePoint& point, PointText*, RouteFile* file) override {
-    const PlanePoint plane{point.longitude, point.latitude};
+    const PlanePoint plane{point.longitude, point.latitude, point.minute};
     PlanePoint drawn = plane;
     if (drawing_.draw(&drawn) != 0) crosses_ = true;
     if (first_side_ == 0) first_side_ = drawing_.side();
@@ -687,91 +859,119 @@ class GeojsonWriter final : public RouteWriter {
     if (spill_ == nullptr && file->error == 0) {
       int error = 0;
       spill_ = open_spill_file(&spill_directory_, &error);
-      if (spill_ == nullptr) spill_failed(file, error);
+      if (spill_ == nullptr) spill_failed(file, spill_directory_, error);
     }
     if (spill_ == nullptr) return;
     if (std::fwrite(&plane, sizeof plane, 1, spill_) != 1) {
-      spill_failed(file, errno != 0 ? errno : EIO);
+      spill_failed(file, spill_directory_, errno != 0 ? errno : EIO);
       return;
     }
     ++spilled_;
   }
 
-  void end_route(RouteFile* file) override {
-    write_feature_head(file);
-    GeometryWriter writer(file, first_side_);
-    for (std::size_t i = 0; i < held_count_; ++i) writer.add(held_[i]);
-    write_spilled_points(&writer, file);
-    writer.finish();
+  // With a departure time the times of the points come first, among the
+  // properties, then their positions: two passes over the points held.
+  void end_route(const RouteBegin& route, RouteFile* file) override {
+    write_feature_head(route, file);
+    if (dated()) {
+      write_text(crosses_ ? ",\"coordTimes\":[[" : ",\"coordTimes\":[", file);
+      write_line_items(LineItems::times, file);
+      write_text(crosses_ ? "]]" : "]", file);
+    }
+    write_text(crosses_
+                   ? "},\"geometry\":{\"type\":\"MultiLineString\",\"coordinates\":[["
+                   : "},\"geometry\":{\"type\":\"LineString\",\"coordinates\":[",
+               file);
+    write_line_items(LineItems::positions, file);
     write_text(crosses_ ? "]]}}" : "]}}", file);
+    if (spill_ != nullptr) {
+      std::fseek(spill_, 0, SEEK_SET);
+      if (ftruncate(fileno(spill_), 0) != 0) spill_failed(file, spill_directory_, errno);
+    }
     first_feature_ = false;
   }
 
   void write_footer(RouteFile* file) override { write_text(kGeojsonFooter, file); }
 
  private:
-  // A route longer than memory holds cannot be written whole without its
-  // spill file: said once, and the GeoJSON file fails.
-  void spill_failed(RouteFile* file, int error) {
-    if (file->error != 0) return;
-    file->error = error;
-    std::fprintf(stderr,
-                 "gcnav: cannot hold the points of route file '%s' in the temporary "
-                 "directory '%s': %s\n",
-                 shown_name(file->name).c_str(),
-                 shown_name(spill_directory_.c_str()).c_str(), std::strerror(error));
-  }
-
-  void write_feature_head(RouteFile* file) const {
-    const RouteEnds& ends = route_.ends;
+  void write_feature_head(const RouteBegin& route, RouteFile* file) const {
+    const RouteEnds& ends = route.ends;
     TextLine line;
     if (!first_feature_) append_text(&line, ",\n");
     append_text(&line, "{\"type\":\"Feature\",\"properties\":{\"route\":");
-    append_count(&line, route_.number);
+    append_count(&line, route.number);
     append_text(&line, ",\"name\":\"");
-    append_route_name(&line, ends, "\\\"");
+    append_route_title(&line, route, "\\\"");
     // Handed on here, so that the rest of the head, whose numbers may be long,
     // has a whole line of text to itself.
     write_and_clear(&line, file);
     append_text(&line, "\",\"distance_nm\":");
-    append_miles(&line, nautical_miles_of_arc(ends.distance_arc));
+    append_miles(&line, route.nautical_miles);
     append_text(&line, ",\"departure_heading\":");
     append_heading_degrees(
         &line, static_cast<double>(radians_to_degrees(ends.departure_heading)));
     append_text(&line, ",\"arrival_heading\":");
     append_heading_degrees(&line, ends.arrival_heading_degrees);
-    append_text(&line, "},\"geometry\":{\"type\":\"");
-    append_text(&line, crosses_ ? "MultiLineString" : "LineString");
-    append_text(&line, "\",\"coordinates\":");
-    append_text(&line, crosses_ ? "[[" : "[");
+    write_line(line, file);
+    if (timed()) write_passage_properties(route, file);
+  }
+
+  // The speed, the time on passage and, with a departure time, when the
+  // route departs and arrives.
+  void write_passage_properties(const RouteBegin& route, RouteFile* file) const {
+    TextLine line;
+    char digits[32];
+    const char* end =
+        std::to_chars(digits, digits + sizeof digits, plan_.speed_knots).ptr;
+    append_text(&line, ",\"speed_kn\":");
+    append_text(&line, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    const double minutes = minutes_to_sail(plan_, route.nautical_miles);
+    append_text(&line, ",\"duration_h\":");
+    const std::size_t before = line.length;
+    append_hours(&line, minutes);
+    if (line.length == before) append_text(&line, "null");
+    if (dated()) {
+      append_text(&line, ",\"departure_time\":");
+      append_coordinate_time(&line, minute_reached(plan_, 0));
+      append_text(&line, ",\"arrival_time\":");
+      append_coordinate_time(&line, minute_reached(plan_, minutes));
+    }
     write_line(line, file);
   }
 
-  // The points that waited in the unnamed file come back through the array,
-  // whose own points are already written.
+  // The points held in memory, then those in the spill file, read back in
+  // chunks: the positions or the times of the route's line.
+  void write_line_items(LineItems items, RouteFile* file) {
+    GeometryWriter writer(file, first_side_, items);
+    for (std::size_t i = 0; i < held_count_; ++i) writer.add(held_[i]);
+    write_spilled_points(&writer, file);
+    writer.finish();
+  }
+
+  // The points that waited in the unnamed file, read back in chunks.
   void write_spilled_points(GeometryWriter* writer, RouteFile* file) {
     if (spill_ == nullptr || spilled_ == 0) return;
     if (std::fflush(spill_) != 0 || std::fseek(spill_, 0, SEEK_SET) != 0) {
-      spill_failed(file, errno != 0 ? errno : EIO);
+      spill_failed(file, spill_directory_, errno != 0 ? errno : EIO);
       return;
     }
+    std::array<PlanePoint, kSpillChunk> chunk;
     std::size_t left = spilled_;
     while (left > 0) {
-      const std::size_t wanted = left < kHeldPoints ? left : kHeldPoints;
+      const std::size_t wanted = left < chunk.size() ? left : chunk.size();
       const std::size_t got =
-          std::fread(held_.data(), sizeof(PlanePoint), wanted, spill_);
-      for (std::size_t i = 0; i < got; ++i) writer->add(held_[i]);
+          std::fread(chunk.data(), sizeof(PlanePoint), wanted, spill_);
+      for (std::size_t i = 0; i < got; ++i) writer->add(chunk[i]);
       if (got != wanted) {
-        spill_failed(file, std::ferror(spill_) != 0 && errno != 0 ? errno : EIO);
+        spill_failed(file, spill_directory_,
+                     std::ferror(spill_) != 0 && errno != 0 ? errno : EIO);
         break;
       }
       left -= got;
     }
-    std::fseek(spill_, 0, SEEK_SET);
-    if (ftruncate(fileno(spill_), 0) != 0) spill_failed(file, errno);
   }
 
-  RouteBegin route_{};
+  static constexpr std::size_t kSpillChunk = 1024;
   std::array<PlanePoint, kHeldPoints> held_{};
   std::size_t held_count_ = 0;
   std::FILE* spill_ = nullptr;
@@ -810,26 +1010,47 @@ struct Routes {
   };
   std::array<Format, kRouteFormats> formats;
 
-  // The route being written.
+  PassagePlan plan;
+
+  // The route being written: for a voyage, the first leg's departure and
+  // the last leg's arrival so far.
   std::int64_t number = 0;  // of the route, from 1
   std::int64_t points = 0;  // written so far
   RouteEnds ends{};
+  bool voyage = false;
+  std::int64_t legs = 0;
+  double run_before = 0;  // nautical miles of the legs before this one
 };
 
 namespace {
 
+// A point's run counts from the departure of the route, its time from the
+// departure time: the very sums the report's lines make.
 void add_point(Routes* routes, RoutePoint point) {
   point.route = routes->number;
   point.number = ++routes->points;
+  point.nautical_miles = routes->run_before + point.nautical_miles;
+  point.minute = kBeyondCalendar;
+  if (routes->plan.speed_knots > 0) {
+    point.elapsed_minutes = minutes_to_sail(routes->plan, point.nautical_miles);
+    if (routes->plan.dated)
+      point.minute = minute_reached(routes->plan, point.elapsed_minutes);
+  }
   PointText text(point);
   for (Routes::Format& format : routes->formats) {
     if (format.writer != nullptr) format.writer->add_point(point, &text, &format.file);
   }
 }
 
+// The record of the route being written, as its writers receive it.
+RouteBegin route_record(const Routes& routes) {
+  return RouteBegin{routes.number, routes.ends, routes.voyage, routes.legs,
+                    routes.run_before + nautical_miles_of_arc(routes.ends.distance_arc)};
+}
+
 }  // namespace
 
-bool open_routes(const RouteFiles& files, Routes** routes) {
+bool open_routes(const RouteFiles& files, Routes** routes, const PassagePlan& plan) {
   *routes = nullptr;
   bool named = false;
   for (const char* name : files) named = named || name != nullptr;
@@ -846,7 +1067,9 @@ bool open_routes(const RouteFiles& files, Routes** routes) {
       return false;
     }
     opened->formats[i].writer = kWriterOf[i]();
+    opened->formats[i].writer->set_plan(plan);
   }
+  opened->plan = plan;
   for (Routes::Format& format : opened->formats) {
     if (format.writer != nullptr) format.writer->write_header(&format.file);
   }
@@ -888,16 +1111,33 @@ bool close_routes(Routes* routes, bool run_ended_well) {
   return replace_routes(routes, run_ended_well && written);
 }
 
-void begin_route(Routes* routes, const RouteEnds& ends) {
+void begin_route(Routes* routes, const RouteEnds& ends, bool voyage) {
   ++routes->number;
   routes->points = 0;
   routes->ends = ends;
-  const RouteBegin route{routes->number, ends};
+  routes->voyage = voyage;
+  routes->legs = 1;
+  routes->run_before = 0;
+  const RouteBegin route = route_record(*routes);
   for (Routes::Format& format : routes->formats) {
     if (format.writer != nullptr) format.writer->begin_route(route, &format.file);
   }
   add_point(routes, route_point(ends.departure_colatitude, ends.departure_longitude,
                                 ends.departure_heading, 0));
+}
+
+void continue_route(Routes* routes, const RouteEnds& leg,
+                    double run_before_nautical_miles) {
+  ++routes->legs;
+  routes->run_before = run_before_nautical_miles;
+  RouteEnds& ends = routes->ends;
+  ends.arrival_colatitude = leg.arrival_colatitude;
+  ends.arrival_longitude = leg.arrival_longitude;
+  ends.arrival_heading = leg.arrival_heading;
+  ends.arrival_heading_degrees = leg.arrival_heading_degrees;
+  ends.distance_arc = leg.distance_arc;
+  add_point(routes, route_point(leg.departure_colatitude, leg.departure_longitude,
+                                leg.departure_heading, 0));
 }
 
 void add_route_point(Routes* routes, const TrackPoint& point) {
@@ -911,8 +1151,9 @@ void end_route(Routes* routes) {
   add_point(routes, route_point(ends.arrival_colatitude, ends.arrival_longitude,
                                 ends.arrival_heading, ends.arrival_heading_degrees,
                                 ends.distance_arc));
+  const RouteBegin route = route_record(*routes);
   for (Routes::Format& format : routes->formats) {
-    if (format.writer != nullptr) format.writer->end_route(&format.file);
+    if (format.writer != nullptr) format.writer->end_route(route, &format.file);
   }
 }
 

@@ -18,6 +18,7 @@
 // memory and spills the rest of a longer route to an unnamed file in TMPDIR.
 #pragma once
 
+#include "passage.h"
 #include "problem.h"
 #include "track.h"
 
@@ -30,7 +31,11 @@ struct Routes;
 // is null when none is. False, with the reason
 // on standard error, when a file cannot be created (nothing is then left
 // behind).
-bool open_routes(const RouteFiles& files, Routes** routes);
+// With a speed in the plan, every point carries the time to reach it (CSV
+// elapsed_h; GeoJSON speed_kn and duration_h), and with a departure time its
+// time of arrival too (GPX <time>, CSV eta, GeoJSON departure_time,
+// arrival_time and coordTimes), to the minute as the report gives them.
+bool open_routes(const RouteFiles& files, Routes** routes, const PassagePlan& plan = {});
 
 // Completes the documents when the run ended well, and closes the files.
 // True when every route file holds the whole run.
@@ -63,7 +68,16 @@ struct RouteEnds {
 // One route per problem: begun with its ends (which writes the departure),
 // given the points of the track's walk between them in order, and ended
 // (which writes the arrival).
-void begin_route(Routes* routes, const RouteEnds& ends);
+//
+// A voyage is one route of several legs: begun with the first leg's ends
+// and `voyage` set, each later leg goes on from the run of the legs before
+// it with continue_route (which writes its departure, the joint, once), and
+// the route ends after the last leg, with the last arrival; its name says
+// from where to where and how many legs. A point's run counts from the
+// voyage's departure.
+void begin_route(Routes* routes, const RouteEnds& ends, bool voyage = false);
+void continue_route(Routes* routes, const RouteEnds& leg,
+                    double run_before_nautical_miles);
 void add_route_point(Routes* routes, const TrackPoint& point);
 void end_route(Routes* routes);
 
