@@ -5,7 +5,8 @@
 // minutes: the lines the options add, and every other byte as the plain run
 // writes it. Every time of seeded voyages on both earths against Python's
 // datetime and GeographicLib's GeodSolve (tests/data/check_passage.py, a
-// separate process). The joints of a voyage, and the usage errors.
+// separate process), with the route files read back by xmllint, gpsbabel
+// and Python's csv and json. The joints of a voyage, and the usage errors.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -233,6 +234,84 @@ TEST(Passage, VoyageCutShortHasNoTotals) {
   EXPECT_EQ(run.out.find("Voyage of"), std::string::npos) << run.out;
 }
 
+// The voyage above as one route: 20 nm at 8 knots are 2 h 30 min, a direct
+// leg's route has a point every interval, and each joint is one point.
+TEST(Passage, RouteFilesCarryTheTimesComputedByHand) {
+  const std::string voyage =
+      kEquatorLeg + "0.00.00\n1.00.00\n90.00.00\n30\n";  // 60 nm, then 30 nm east
+  TempDir directory;
+  const RunResult run = run_gcnav(RunOptions{
+      .args = {"--voyage", "--every=20", "--speed=8", "--depart=2027-12-31T20:00Z",
+               "--csv=v.csv", "--gpx=v.gpx", "--geojson=v.json"},
+      .input = voyage,
+      .directory = directory.path().string()});
+  ASSERT_EQ(run.exit_code(), 0) << run.err;
+  EXPECT_EQ(gcnav_test::read_file(directory / "v.csv"),
+            "route,point,latitude,longitude,distance_nm,heading,elapsed_h,eta\r\n"
+            "1,1,0.0000000,0.0000000,0.0000,90.0000,0.000,2027-12-31T20:00:00Z\r\n"
+            "1,2,0.0000000,0.3333333,20.0000,90.0000,2.500,2027-12-31T22:30:00Z\r\n"
+            "1,3,0.0000000,0.6666667,40.0000,90.0000,5.000,2028-01-01T01:00:00Z\r\n"
+            "1,4,0.0000000,1.0000000,60.0000,90.0000,7.500,2028-01-01T03:30:00Z\r\n"
+            "1,5,0.0000000,1.3333333,80.0000,90.0000,10.000,2028-01-01T06:00:00Z\r\n"
+            "1,6,0.0000000,1.5000000,90.0000,90.0000,11.250,2028-01-01T07:15:00Z\r\n");
+  const std::string gpx = gcnav_test::read_file(directory / "v.gpx");
+  EXPECT_NE(
+      gpx.find(" <rte>\n  <name>0\u00B000'00\" N 0\u00B000'00\" E to 0\u00B000'00\" "
+               "N 1\u00B030'00\" E, 2 legs</name>\n  <number>1</number>\n"
+               "  <rtept lat=\"0.0000000\" lon=\"0.0000000\"><time>2027-12-31T20:00:00Z"
+               "</time><name>1-001</name>"),
+      std::string::npos)
+      << gpx;
+  EXPECT_NE(
+      gpx.find("<rtept lat=\"0.0000000\" lon=\"1.5000000\"><time>2028-01-01T07:15:00Z"
+               "</time><name>1-006</name>"),
+      std::string::npos)
+      << gpx;
+  const std::string geojson = gcnav_test::read_file(directory / "v.json");
+  EXPECT_NE(
+      geojson.find(
+          "\"distance_nm\":90.0000,\"departure_heading\":90.0000,\"arrival_heading\":"
+          "90.0000,\"speed_kn\":8,\"duration_h\":11.250,\"departure_time\":\"2027-12-"
+          "31T20:00:00Z\",\"arrival_time\":\"2028-01-01T07:15:00Z\",\"coordTimes\":["
+          "\"2027-12-31T20:00:00Z\",\"2027-12-31T22:30:00Z\",\"2028-01-01T01:00:00Z\","
+          "\"2028-01-01T03:30:00Z\",\"2028-01-01T06:00:00Z\",\"2028-01-01T07:15:00Z\"]},"
+          "\"geometry\":{\"type\":\"LineString\",\"coordinates\":[[0.0000000,0.0000000]"
+          ","),
+      std::string::npos)
+      << geojson;
+
+  // A speed alone gives no times of day: the GPX is as without it, the CSV
+  // gains elapsed_h only; past the calendar a point has no time.
+  const RunResult plain = run_gcnav(RunOptions{.args = {"--every=20", "--gpx=plain.gpx"},
+                                               .input = kEquatorLeg,
+                                               .directory = directory.path().string()});
+  const RunResult timed = run_gcnav(RunOptions{
+      .args = {"--every=20", "--speed=8", "--gpx=timed.gpx", "--csv=timed.csv"},
+      .input = kEquatorLeg,
+      .directory = directory.path().string()});
+  ASSERT_EQ(timed.exit_code(), 0) << timed.err;
+  EXPECT_EQ(gcnav_test::read_file(directory / "timed.gpx"),
+            gcnav_test::read_file(directory / "plain.gpx"));
+  EXPECT_EQ(gcnav_test::read_file(directory / "timed.csv"),
+            "route,point,latitude,longitude,distance_nm,heading,elapsed_h\r\n"
+            "1,1,0.0000000,0.0000000,0.0000,90.0000,0.000\r\n"
+            "1,2,0.0000000,0.3333333,20.0000,90.0000,2.500\r\n"
+            "1,3,0.0000000,0.6666667,40.0000,90.0000,5.000\r\n"
+            "1,4,0.0000000,1.0000000,60.0000,90.0000,7.500\r\n");
+  const RunResult late =
+      run_gcnav(RunOptions{.args = {"--every=20", "--speed=0.01",
+                                    "--depart=9999-10-01T00:00Z", "--csv=late.csv"},
+                           .input = kEquatorLeg,
+                           .directory = directory.path().string()});
+  ASSERT_EQ(late.exit_code(), 0) << late.err;
+  EXPECT_EQ(gcnav_test::read_file(directory / "late.csv"),
+            "route,point,latitude,longitude,distance_nm,heading,elapsed_h,eta\r\n"
+            "1,1,0.0000000,0.0000000,0.0000,90.0000,0.000,9999-10-01T00:00:00Z\r\n"
+            "1,2,0.0000000,0.3333333,20.0000,90.0000,2000.000,9999-12-23T08:00:00Z\r\n"
+            "1,3,0.0000000,0.6666667,40.0000,90.0000,4000.000,\r\n"
+            "1,4,0.0000000,1.0000000,60.0000,90.0000,6000.000,\r\n");
+}
+
 struct UsageError {
   std::vector<std::string> args;
   std::string message;  // between "gcnav: " and "; see 'gcnav --help'"
@@ -316,10 +395,13 @@ TEST(Passage, UsageErrorsNameTheValueAndWriteNothing) {
 }
 
 // Every time of seeded voyages on both earths, against Python's datetime and
-// GeodSolve's lengths of the legs.
+// GeodSolve's lengths of the legs, in the report and in the route files
+// (the GPX validated by xmllint and read back by gpsbabel).
 TEST(Passage, EveryTimeAgreesWithPythonsDatetime) {
-  if (std::system("GeodSolve --version > /dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "GeodSolve is not installed";
+  if (std::system("GeodSolve --version > /dev/null 2>&1") != 0 ||
+      std::system("xmllint --version > /dev/null 2>&1") != 0 ||
+      std::system("gpsbabel -V > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "GeodSolve, xmllint or gpsbabel is not installed";
   }
   for (const char* earth : {"sphere", "wgs84"}) {
     for (const char* seed : {"1", "2"}) {

@@ -17,6 +17,15 @@ and with --speed alone, and checks every line that holds a time:
   ", after ..."     the same run's time;
   Voyage of N legs  the sum of the legs' lengths.
 
+With --gpx, --geojson and --csv as well, the voyage's one route: the GPX
+validates against the GPX 1.1 schema (xmllint) and gpsbabel reads back a
+time for every point, the CSV's; every CSV row's eta and elapsed_h are its
+distance run over the speed after the departure (datetime again), and for a
+voyage of inverse legs the route's times are the report's, in order (the
+departure, the table's ETAs, each joint's departure time, the arrival); the
+GeoJSON's coordTimes are nested as its coordinates, and its speed_kn,
+duration_h, departure_time and arrival_time are the plan's.
+
 The lengths of inverse legs come from GeographicLib's GeodSolve (on the
 sphere whose nautical mile is a minute of arc, or on WGS84), run as a
 separate process; the calendar from datetime; rounding to the nearest
@@ -24,11 +33,16 @@ minute, halves up, is done here with exact fractions. A time that falls
 within 1e-5 minute of a half is taken either way. Prints one line per
 mismatch and a summary; the exit status is 0 only when all agree.
 """
+import csv
+import io
+import json
 import math
+import os
 import random
 import re
 import subprocess
 import sys
+import tempfile
 from datetime import datetime, timedelta, timezone
 from fractions import Fraction
 
@@ -39,7 +53,9 @@ LAST_MINUTE = datetime(9999, 12, 31, 23, 59, tzinfo=timezone.utc)
 AMBIGUITY = Fraction(1, 100000)  # of a minute
 
 failures = []
-checked = {"times of day": 0, "times on passage": 0, "voyages": 0, "beyond": 0}
+checked = {"times of day": 0, "times on passage": 0, "voyages": 0, "beyond": 0,
+           "route points": 0}
+SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gpx-1.1.xsd")
 
 
 def fail(text):
@@ -129,22 +145,22 @@ def parse_departure(text):
 
 # ------------------------------------------------------------- the oracle --
 
-def nearest_minutes(minutes):
+def nearest_minutes(minutes, doubt=AMBIGUITY):
     """The whole minutes nearest to a Fraction, halves up; a set of both
-    when it lies within AMBIGUITY of a half."""
+    when it lies within `doubt` of a half."""
     low = math.floor(minutes)
     rest = minutes - low
-    if abs(rest - Fraction(1, 2)) < AMBIGUITY:
+    if abs(rest - Fraction(1, 2)) < doubt:
         return {low, low + 1}
     return {low + 1 if rest >= Fraction(1, 2) else low}
 
 
-def time_texts(departure, minutes):
+def time_texts(departure, minutes, doubt=AMBIGUITY):
     """The texts a time of day may be written as, `minutes` after the
     departure."""
     start = departure.replace(second=0)
     texts = set()
-    for whole in nearest_minutes(Fraction(departure.second, 60) + minutes):
+    for whole in nearest_minutes(Fraction(departure.second, 60) + minutes, doubt):
         try:
             moment = start + timedelta(minutes=whole)
         except OverflowError:
@@ -175,14 +191,19 @@ def expect(kind, got, wanted, where):
         fail(f"{where}: {got!r}, expected {' or '.join(sorted(wanted))}")
 
 
-def check_run(label, text, legs, lengths, speed, every, departure):
+def check_run(label, text, legs, lengths, speed, every, departure, routes=None):
+    """Checks the report; returns the times of day of the voyage's route as
+    the report gives them (see check_routes)."""
     args = [GCNAV, f"--earth={EARTH}", "--voyage", f"--speed={speed}", f"--every={every}"]
     if departure:
         args.append(f"--depart={departure}")
+    if routes:
+        args += [f"--gpx={routes}.gpx", f"--geojson={routes}.json", f"--csv={routes}.csv"]
     run = subprocess.run(args, input=text.encode(), capture_output=True)
+    route_times = []
     if run.returncode != 0 or run.stderr:
         fail(f"{label}: exit {run.returncode}, {run.stderr.decode(errors='replace')!r}")
-        return
+        return route_times
     start = parse_departure(departure) if departure else None
     knots = Fraction(speed)
     minutes_of = lambda miles: miles / knots * 60
@@ -215,9 +236,12 @@ def check_run(label, text, legs, lengths, speed, every, departure):
         elif line.startswith("Departure time   "):
             expect("times of day", line[17:], time_texts(start, minutes_of(run_before)),
                    where)
+            route_times.append(line[17:])
         elif line.startswith("Arrival time     "):
             miles = sum(lengths) if totals else run_before + lengths[leg]
             expect("times of day", line[17:], time_texts(start, minutes_of(miles)), where)
+            if totals:
+                route_times.append(line[17:])
         elif line.startswith("("):
             table_line += 1
             length = lengths[leg]
@@ -227,12 +251,110 @@ def check_run(label, text, legs, lengths, speed, every, departure):
                 m = re.search(r", ETA (.*)$", line)
                 expect("times of day", m.group(1) if m else line,
                        time_texts(start, minutes_of(at)), where)
+                route_times.append(m.group(1) if m else line)
             else:
                 m = re.search(r", after (.*)$", line)
                 expect("times on passage", m.group(1) if m else line,
                        duration_texts(minutes_of(at)), where)
     if leg + 1 != len(legs) or not totals:
         fail(f"{label}: {leg + 1} legs reported of {len(legs)}, totals {totals}")
+    return route_times
+
+
+def iso_of(report_time):
+    """A report's time of day as the route files write it; None past the
+    calendar."""
+    if report_time.startswith("after"):
+        return None
+    return report_time[:10] + "T" + report_time[11:16] + ":00Z"
+
+
+def check_routes(label, base, legs, speed, departure, report_times):
+    """The voyage's route files against the plan, the report and each other."""
+    knots = Fraction(speed)
+    start = parse_departure(departure) if departure else None
+    with open(base + ".csv", newline="") as f:
+        rows = list(csv.reader(f))
+    header = ["route", "point", "latitude", "longitude", "distance_nm", "heading",
+              "elapsed_h"] + (["eta"] if departure else [])
+    if rows[0] != header:
+        fail(f"{label}: CSV header {rows[0]}")
+        return
+    rows = rows[1:]
+    etas = []
+    for row in rows:
+        checked["route points"] += 1
+        miles = Fraction(row[4])
+        minutes = miles / knots * 60
+        doubt = AMBIGUITY + Fraction(5, 100000) / knots * 60
+        hours = Fraction(row[6])
+        if abs(hours - minutes / 60) > Fraction(5, 10000) + doubt / 60:
+            fail(f"{label}: CSV elapsed_h {row[6]} for {row[4]} nm at {speed} knots")
+        if departure:
+            wanted = {iso_of(t) or "" for t in time_texts(start, minutes, doubt)}
+            if row[7] not in wanted:
+                fail(f"{label}: CSV eta {row[7]!r} for {row[4]} nm, expected {wanted}")
+            etas.append(row[7] or None)
+    if departure and all(leg[0] == "inverse" for leg in legs):
+        if etas != [iso_of(t) for t in report_times]:
+            fail(f"{label}: the route's times are not the report's:\n{etas}\n"
+                 f"{[iso_of(t) for t in report_times]}")
+
+    # GPX: valid, one route named for its legs, and gpsbabel's times.
+    valid = subprocess.run(["xmllint", "--noout", "--schema", SCHEMA, base + ".gpx"],
+                           capture_output=True, text=True)
+    if valid.returncode != 0:
+        fail(f"{label}: the GPX does not validate: {valid.stderr[:300]}")
+    with open(base + ".gpx", encoding="utf-8") as f:
+        names = re.findall(r"<rte>\n  <name>([^<]*)</name>", f.read())
+    suffix = f", {len(legs)} leg" + ("s" if len(legs) != 1 else "")
+    if len(names) != 1 or not names[0].endswith(suffix):
+        fail(f"{label}: GPX route names {names}, expected one ending {suffix!r}")
+    babel = subprocess.run(["gpsbabel", "-r", "-i", "gpx", "-f", base + ".gpx", "-o",
+                            "unicsv,utc=0", "-F", "-"], capture_output=True, text=True)
+    read = list(csv.DictReader(io.StringIO(babel.stdout)))
+    if babel.returncode != 0 or len(read) != len(rows):
+        fail(f"{label}: gpsbabel read {len(read)} points of {len(rows)}: {babel.stderr}")
+    elif departure:
+        times = [f"{r['Date'].replace('/', '-')}T{r['Time']}Z" if r.get("Date") else None
+                 for r in read]
+        if times != etas:
+            fail(f"{label}: gpsbabel's times {times[:4]}... are not the CSV's {etas[:4]}...")
+    else:
+        if any(r.get("Date") for r in read):
+            fail(f"{label}: a GPX without a departure time has times")
+
+    # GeoJSON: the plan's properties, and coordTimes nested as the coordinates.
+    with open(base + ".json", encoding="utf-8") as f:
+        features = json.load(f)["features"]
+    if len(features) != 1:
+        fail(f"{label}: {len(features)} GeoJSON features")
+        return
+    properties, geometry = features[0]["properties"], features[0]["geometry"]
+    miles = Fraction(str(properties["distance_nm"]))
+    if properties.get("speed_kn") != float(speed) or \
+            abs(Fraction(str(properties["duration_h"])) - miles / knots) > \
+            Fraction(1, 1000) + Fraction(5, 100000) / knots:
+        fail(f"{label}: GeoJSON speed_kn {properties.get('speed_kn')}, duration_h "
+             f"{properties.get('duration_h')} for {miles} nm")
+    if not departure:
+        if "coordTimes" in properties or "departure_time" in properties:
+            fail(f"{label}: GeoJSON times without a departure time")
+        return
+    if properties["departure_time"] != etas[0] or properties["arrival_time"] != etas[-1]:
+        fail(f"{label}: GeoJSON departure_time {properties['departure_time']}, "
+             f"arrival_time {properties['arrival_time']}; CSV {etas[0]}, {etas[-1]}")
+    times, coordinates = properties["coordTimes"], geometry["coordinates"]
+    if geometry["type"] == "LineString":
+        if times != etas:
+            fail(f"{label}: coordTimes are not the CSV's times")
+    else:
+        if [len(p) for p in times] != [len(p) for p in coordinates]:
+            fail(f"{label}: coordTimes {[len(p) for p in times]} not nested as the "
+                 f"coordinates {[len(p) for p in coordinates]}")
+        flat = iter(t for part in times for t in part)
+        if not all(any(t == e for t in flat) for e in etas):
+            fail(f"{label}: the CSV's times are not among the coordTimes in order")
 
 
 def main():
@@ -248,6 +370,13 @@ def main():
         runs.append((f"voyage {index} from {departure}", text, legs, speed, every,
                      departure))
         runs.append((f"voyage {index} without a departure", text, legs, speed, every, None))
+    # Across the 180th meridian, where the GeoJSON line is cut in two.
+    pacific = [("inverse", ("35.27.00", "139.40.00"), ("37.48.00", "-122.30.00")),
+               ("inverse", ("37.48.00", "-122.30.00"), ("21.18.00", "-157.52.00")),
+               ("inverse", ("21.18.00", "-157.52.00"), ("35.27.00", "139.40.00"))]
+    text = "".join(f"{a[0]}\n{a[1]}\n\n{b[0]}\n{b[1]}\n\n" for _, a, b in pacific)
+    runs.append(("across the 180th meridian", text, pacific, "7", "100",
+                 "2027-06-01T00:00+09:00"))
     # A passage that runs past the end of the calendar.
     text, legs = make_voyage(rng, True)
     runs.append(("past the calendar", text, legs, "0.5", "500", "9999-11-20T00:00Z"))
@@ -257,9 +386,13 @@ def main():
              for _, _, legs, _, _, _ in runs for leg in legs if leg[0] == "inverse"
              for a, b in [leg[1:]]]
     found = iter(geodsolve_lengths(pairs))
-    for label, text, legs, speed, every, departure in runs:
-        lengths = [next(found) if leg[0] == "inverse" else leg[1] for leg in legs]
-        check_run(label, text, legs, lengths, speed, every, departure)
+    with tempfile.TemporaryDirectory() as scratch:
+        for number, (label, text, legs, speed, every, departure) in enumerate(runs):
+            lengths = [next(found) if leg[0] == "inverse" else leg[1] for leg in legs]
+            base = os.path.join(scratch, f"route{number}")
+            times = check_run(label, text, legs, lengths, speed, every, departure, base)
+            if not any(line.startswith(label) for line in failures):
+                check_routes(label, base, legs, speed, departure, times)
 
     if checked["beyond"] == 0:
         fail("no time beyond the calendar was met")
@@ -267,8 +400,8 @@ def main():
         print(line)
     print(f"{EARTH}: {len(runs)} runs, {checked['times of day']} times of day, "
           f"{checked['times on passage']} times on passage, {checked['voyages']} "
-          f"voyage totals, {checked['beyond']} beyond the calendar; {len(failures)} "
-          f"mismatches")
+          f"voyage totals, {checked['beyond']} beyond the calendar, "
+          f"{checked['route points']} route points; {len(failures)} mismatches")
     sys.exit(1 if failures else 0)
 
 
