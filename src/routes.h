@@ -16,6 +16,8 @@
 // route in hand, because whether its geometry is one line or several, cut at
 // the 180th meridian, is known only at the end. It keeps a fixed number in
 // memory and spills the rest of a longer route to an unnamed file in TMPDIR.
+// GPX holds the points of a voyage, whose name comes before them and is
+// known only at its end, in such a file.
 #pragma once
 
 #include "passage.h"
