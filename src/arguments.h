@@ -20,6 +20,8 @@ struct Settings {
   double table_interval = kDefaultTableInterval;  // nautical miles
   EarthModel earth = EarthModel::sphere;
   bool sailings = false;
+  double limit_degrees = 0;     // --limit: composite sailing; 0: none
+  double meridian_degrees = 0;  // --meridians: the table by meridians; 0: none
   const char* gpx_file = nullptr;
   const char* geojson_file = nullptr;
   const char* csv_file = nullptr;

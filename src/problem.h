@@ -65,4 +65,16 @@ struct Waypoint {
   double heading;
 };
 
+// How far in longitude a course has run at a position along it: the
+// waypoint there, its longitude counted on from the course's start without
+// reduction (east positive, continuous along the course) and the rate at
+// which it changes with the arc run (radians of longitude per radian of
+// arc). A course along a meridian changes longitude only at a pole it
+// passes, where every meridian meets; each course says whether it is one.
+struct LongitudeRun {
+  Waypoint waypoint;
+  double longitude_run;
+  double rate;
+};
+
 }  // namespace gcnav

@@ -197,17 +197,43 @@ SphereCourse sphere_course(const NavProblem& problem) {
 // heading, over the arc run so far. The heading to steer is the direction in
 // which the track goes on: pi minus the angle at the waypoint, reflected when
 // the waypoint lies west of the departure.
-Waypoint waypoint_on(const SphereCourse& course, double position) {
+namespace {
+
+// The waypoint, and the angle at the pole between it and the departure.
+inline Waypoint waypoint_and_angle(const SphereCourse& course, double position,
+                                   double* angle_at_pole) {
   Waypoint waypoint{};
   double angle_at_waypoint = 0;
-  double angle_at_pole = 0;
   solve_triangle(course.colatitude, position, &waypoint.colatitude, &angle_at_waypoint,
-                 &angle_at_pole, course.heading);
+                 angle_at_pole, course.heading);
   waypoint.longitude =
-      longitude_reached(course.longitude, course.eastward, angle_at_pole);
+      longitude_reached(course.longitude, course.eastward, *angle_at_pole);
   const bool westward = std::sin(waypoint.longitude - course.longitude) < 0;
   waypoint.heading = heading_from_angle(kPi - angle_at_waypoint, westward);
   return waypoint;
+}
+
+// Within this of north or south a heading is along a meridian.
+constexpr double kMeridionalSine = 1e-15;
+
+}  // namespace
+
+Waypoint waypoint_on(const SphereCourse& course, double position) {
+  double angle_at_pole = 0;
+  return waypoint_and_angle(course, position, &angle_at_pole);
+}
+
+// Along a great circle the longitude changes as sin(heading) / sin(colatitude)
+// per radian of arc; the angle at the pole is the longitude run.
+LongitudeRun longitude_run_on(const SphereCourse& course, double position) {
+  double angle_at_pole = 0;
+  const Waypoint waypoint = waypoint_and_angle(course, position, &angle_at_pole);
+  return LongitudeRun{waypoint, course.eastward ? angle_at_pole : -angle_at_pole,
+                      std::sin(waypoint.heading) / std::sin(waypoint.colatitude)};
+}
+
+bool along_meridian(const SphereCourse& course) {
+  return std::fabs(std::sin(course.heading)) < kMeridionalSine;
 }
 
 }  // namespace gcnav

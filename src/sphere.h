@@ -70,5 +70,8 @@ struct SphereCourse {
 };
 SphereCourse sphere_course(const NavProblem& problem);
 Waypoint waypoint_on(const SphereCourse& course, double position);
+LongitudeRun longitude_run_on(const SphereCourse& course, double position);
+// Within round-off of due north or south: through a pole, or on one meridian.
+bool along_meridian(const SphereCourse& course);
 
 }  // namespace gcnav
