@@ -232,6 +232,55 @@ LongitudeRun longitude_run_on(const SphereCourse& course, double position) {
                       std::sin(waypoint.heading) / std::sin(waypoint.colatitude)};
 }
 
+namespace {
+
+constexpr int kMostHalvings = 1100;  // more than the doubles between any two
+
+double arc_by_halving(const SphereCourse& course, double target, double direction,
+                      double from, double to, LongitudeRun* run) {
+  double low = from;
+  double high = to;
+  for (int i = 0; i < kMostHalvings; ++i) {
+    const double middle = low + (high - low) / 2;
+    if (!(middle > low && middle < high)) break;
+    if (direction * longitude_run_on(course, middle).longitude_run < target) {
+      low = middle;
+    } else {
+      high = middle;
+    }
+  }
+  *run = longitude_run_on(course, high);
+  return high;
+}
+
+}  // namespace
+
+// The four-part formula on the sides colatitude and arc, enclosing the track
+// angle at the departure, with the angle at the pole opposite the arc:
+//   cos(colatitude) cos(track) = sin(colatitude) cot(arc)
+//                                - sin(track) cot(angle at pole),
+// solved for the arc with both sides times sin(angle at pole), so that atan2
+// keeps it within (0, pi) and accurate at every size.
+//
+// A departure entered beyond a pole (a colatitude outside [0, pi]) is outside
+// the formula's triangle; there the arc is found by halving.
+double arc_at_longitude_run(const SphereCourse& course, double target, double direction,
+                            double from, double to, LongitudeRun* run) {
+  if (!(course.colatitude >= 0 && course.colatitude <= kPi)) {
+    return arc_by_halving(course, target, direction, from, to, run);
+  }
+  const double angle_at_pole = target;
+  const double track = course.eastward ? course.heading : kTwoPi - course.heading;
+  const double sin_pole = std::sin(angle_at_pole);
+  double arc = std::atan2(std::sin(course.colatitude) * sin_pole,
+                          std::cos(course.colatitude) * std::cos(track) * sin_pole +
+                              std::sin(track) * std::cos(angle_at_pole));
+  if (!(arc > from)) arc = from;
+  if (!(arc < to)) arc = to;
+  *run = longitude_run_on(course, arc);
+  return arc;
+}
+
 bool along_meridian(const SphereCourse& course) {
   return std::fabs(std::sin(course.heading)) < kMeridionalSine;
 }

@@ -73,5 +73,11 @@ Waypoint waypoint_on(const SphereCourse& course, double position);
 LongitudeRun longitude_run_on(const SphereCourse& course, double position);
 // Within round-off of due north or south: through a pole, or on one meridian.
 bool along_meridian(const SphereCourse& course);
+// The arc at which the course has run `target` radians of longitude (times
+// `direction`, its sign), within [from, to], and the course there: in
+// closed form from the triangle pole, departure, crossing (two angles and
+// the side between them).
+double arc_at_longitude_run(const SphereCourse& course, double target, double direction,
+                            double from, double to, LongitudeRun* run);
 
 }  // namespace gcnav

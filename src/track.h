@@ -85,13 +85,16 @@ inline constexpr double kMeridianRoundOff = 1e-9;  // degrees, about 0.1 mm
 // The longitude a meridian of the cursor prints with: within (-180, 180].
 double meridian_longitude(double value, double direction);
 
-// The arc along a course (from `from`, where the run is short of it, to at
-// most `to`) at which its longitude run, times the direction, reaches
-// `target` radians: Newton's method on the course's own rate, kept within a
-// shrinking bracket and halving it where a step would leave it (near a pole
-// the rate is steep).
+// The arc along a course (from `from`, where the run is short of it and
+// `run` holds the course there, to at most `to`) at which its longitude run,
+// times the direction, reaches `target` radians, with `run` at that arc:
+// Newton's method on the course's own rate, kept within a shrinking bracket
+// and halving it where a step would leave it (near a pole the rate is
+// steep). It stops when the next step would move the point less than
+// kCrossingArc, some micrometres, a millionth of the second the table prints.
+// (The sphere's own triangle has the crossing in closed form: sphere.h.)
 inline constexpr int kMostCrossingSteps = 200;
-inline constexpr double kCrossingTolerance = 1e-14;  // radians of longitude
+inline constexpr double kCrossingArc = 1e-12;  // radians of arc
 template <typename Course>
 double arc_at_longitude_run(const Course& course, double target, double direction,
                             double from, double to, LongitudeRun* run) {
@@ -105,8 +108,9 @@ double arc_at_longitude_run(const Course& course, double target, double directio
     } else {
       high = position;
     }
-    if (std::fabs(gap) <= kCrossingTolerance) break;
-    double next = position + gap / (direction * run->rate);
+    const double step = gap / (direction * run->rate);
+    if (std::fabs(step) <= kCrossingArc) break;
+    double next = position + step;
     if (!(next > low && next < high)) next = low + (high - low) / 2;
     if (!(next > low && next < high)) break;  // the bracket holds no other double
     position = next;
