@@ -337,16 +337,20 @@ double vertex_latitude_between(const GeodesicLine& line) {
   return latitude;
 }
 
+// A point typed on the limit comes back from its colatitude in radians an
+// ulp or so away from it: within this (about 0.1 mm) it lies on the limit.
+constexpr double kOnTheLimitDegrees = 1e-9;
+
 Composite composite_between(const Geodesic& earth, const NavProblem& problem,
                             double limit) {
   Composite composite{};
   const GeographicPoint departure = departure_of(problem);
   const GeographicPoint arrival = arrival_of(problem);
-  if (std::fabs(departure.latitude) > limit) {
+  if (std::fabs(departure.latitude) > limit + kOnTheLimitDegrees) {
     composite.kind = CompositeKind::departure_beyond;
     return composite;
   }
-  if (std::fabs(arrival.latitude) > limit) {
+  if (std::fabs(arrival.latitude) > limit + kOnTheLimitDegrees) {
     composite.kind = CompositeKind::arrival_beyond;
     return composite;
   }
@@ -362,8 +366,11 @@ Composite composite_between(const Geodesic& earth, const NavProblem& problem,
   double sin_equatorial = 0;
   double cos_equatorial = 0;
   great_circle.EquatorialAzimuth(sin_equatorial, cos_equatorial);
-  // A track over a pole goes either way; it is sailed eastward.
-  composite.eastward = !(sin_equatorial < 0);
+  // A track over a pole goes either way round it; it is sailed eastward, and
+  // so is one whose vertex is the pole to a metre (which way it passes is a
+  // matter of the last bits of its ends).
+  composite.eastward = !(sin_equatorial < 0) ||
+                       kDegreesPerQuarterTurn - std::fabs(vertex) < kPoleVertexDegrees;
   const double direction = composite.eastward ? 1 : -1;
   const double whole_run =
       std::fabs(point_at_arc(great_circle, great_circle.Arc()).longitude -
