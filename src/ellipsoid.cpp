@@ -441,11 +441,14 @@ LongitudeRun unrolled_run(const GeodesicLine& line, double metres, double origin
       longitude_rate(line.EquatorialRadius(), line.Flattening(), latitude, azimuth)};
 }
 
+// Along a meridian, or passing a pole within a metre: the sine of the
+// azimuth at the equator is the cosine of the vertex's reduced latitude.
+constexpr double kMeridionalSine = 1.75e-7;
 bool line_along_meridian(const GeodesicLine& line) {
   double sin_equatorial = 0;
   double cos_equatorial = 0;
   line.EquatorialAzimuth(sin_equatorial, cos_equatorial);
-  return sin_equatorial == 0;
+  return std::fabs(sin_equatorial) < kMeridionalSine;
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ struct SphereCourse {
 SphereCourse sphere_course(const NavProblem& problem);
 Waypoint waypoint_on(const SphereCourse& course, double position);
 LongitudeRun longitude_run_on(const SphereCourse& course, double position);
-// Within round-off of due north or south: through a pole, or on one meridian.
+// Along a meridian: through a pole (to a metre), or on one meridian.
 bool along_meridian(const SphereCourse& course);
 // The arc at which the course has run `target` radians of longitude (times
 // `direction`, its sign), within [from, to], and the course there: in

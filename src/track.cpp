@@ -88,7 +88,8 @@ Spacing meridian_spacing(std::span<const Leg> legs, double length_arc, double de
   }
   const double direction = span.run_degrees < 0 ? -1 : 1;
   const double start = direction * span.start_degrees;
-  if (!(first_meridian_after(start, step).value() < start + run - kMeridianRoundOff)) {
+  if (!(first_meridian_after(start + kMeridianRoundOff, step).value() <
+        start + run - kMeridianRoundOff)) {
     return fifths(length_arc, purpose);
   }
   return Spacing{step, length_arc, Stepping::meridians, direction};

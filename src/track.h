@@ -79,8 +79,10 @@ struct MeridianCursor {
   }
 };
 MeridianCursor first_meridian_after(double degrees, double step);
-// A meridian within this of the arrival is the arrival's own, not one
-// crossed on the way (its longitude is the sum of the legs' round-off).
+// A meridian within this of the departure or the arrival is that end's own,
+// not one crossed on the way (an end typed on a meridian comes back from
+// radians an ulp or so off it, and the arrival's longitude is the sum of the
+// legs' round-off).
 inline constexpr double kMeridianRoundOff = 1e-9;  // degrees, about 0.1 mm
 // The longitude a meridian of the cursor prints with: within (-180, 180].
 double meridian_longitude(double value, double direction);
@@ -135,7 +137,7 @@ void walk_meridians(std::span<const Leg> legs, const Spacing& spacing, Visit&& v
       if (i == 0) {
         leg_start = spacing.direction *
                     static_cast<double>(radians_to_degrees(run.waypoint.longitude));
-        cursor = first_meridian_after(leg_start, spacing.step);
+        cursor = first_meridian_after(leg_start + kMeridianRoundOff, spacing.step);
       }
       const double leg_end =
           leg_start + spacing.direction *

@@ -60,7 +60,8 @@ constexpr double kAllowanceMiles = 1e-6;
 constexpr double kAllowanceSeconds = 1e-4;
 // The same point typed on the limit is on it (gcnav: within 1e-9 degree).
 constexpr double kOnTheLimitDegrees = 1e-9;
-// A track whose vertex is this near a pole passes over it.
+// A track whose vertex is this near a pole passes over it (the vertex's
+// reduced latitude: a metre, as gcnav takes it).
 constexpr double kPoleDegrees = 1e-5;
 // Tangency at the vertices the oracle reaches.
 constexpr double kTangencyDegrees = 1e-9;
@@ -299,6 +300,7 @@ struct Oracle {
   double great_circle = 0;                        // metres
   double azimuth1 = 0;                            // of the great circle
   double longitude_run = 0;  // of the great circle, unrolled, east positive
+  bool passes_pole = false;  // the great circle, within a metre
   int side = 1;              // 1: the north limit, -1: the south
   int direction = 1;         // 1: eastward, -1: westward
   double limit = 0;          // side times the limit, degrees
@@ -348,6 +350,14 @@ std::vector<Oracle> oracle_tracks(const Earth& earth,
     o.great_circle = a[6];
     o.longitude_run = a[4] - a[1];
     const double azimuth2 = a[5];
+    // The vertex between the ends, if any: the headings at the ends point
+    // to opposite sides of it; cos(beta_vertex) = cos(beta_departure)
+    // |sin(azimuth)|.
+    const double c1 = std::cos(o.azimuth1 * kDegree), c2 = std::cos(azimuth2 * kDegree);
+    const bool vertex_between = (c1 > 0 && c2 < 0) || (c1 < 0 && c2 > 0);
+    const double vertex_cosine =
+        reduced_cosine(earth, o.lat1) * std::fabs(std::sin(o.azimuth1 * kDegree));
+    o.passes_pole = vertex_between && vertex_cosine < std::sin(kPoleDegrees * kDegree);
     if (std::fabs(o.lat1) > limit + kOnTheLimitDegrees) {
       o.kind = Kind::departure_beyond;
       continue;
@@ -357,22 +367,14 @@ std::vector<Oracle> oracle_tracks(const Earth& earth,
       continue;
     }
     o.kind = Kind::within;
-    const double c1 = std::cos(o.azimuth1 * kDegree), c2 = std::cos(azimuth2 * kDegree);
-    if (!((c1 > 0 && c2 < 0) || (c1 < 0 && c2 > 0))) continue;  // no vertex between
+    if (!vertex_between) continue;
     o.side = c1 > 0 ? 1 : -1;
-    // The vertex: cos(beta_vertex) = cos(beta_departure) |sin(azimuth)|.
-    const double vertex_cosine =
-        reduced_cosine(earth, o.lat1) * std::fabs(std::sin(o.azimuth1 * kDegree));
+    if (!(limit < 90)) continue;  // no limit: every track is the great circle
     if (!(vertex_cosine < limit_cosine)) continue;
     o.kind = Kind::composite;
     // Over a pole, or within a metre of it (1e-5 degree), gcnav sails
     // eastward: which way round such a track goes is a matter of round-off.
-    const double vertex_latitude =
-        std::atan(std::sqrt(1 - vertex_cosine * vertex_cosine) / vertex_cosine /
-                  (1 - earth.flattening)) /
-        kDegree;
-    const bool over_pole = !(90 - vertex_latitude >= kPoleDegrees);
-    o.direction = over_pole || o.azimuth1 > 0 ? 1 : -1;
+    o.direction = o.passes_pole || o.azimuth1 > 0 ? 1 : -1;
     o.limit = o.side * limit;
     auto tangent = [&](double latitude, int along, double* azimuth, double* arc) {
       double sine = along * limit_cosine / reduced_cosine(earth, latitude);
@@ -743,6 +745,365 @@ TEST(CompositeTrack, ThePublishedExampleToItsPrintedDigits) {
     }
   }
   EXPECT_EQ(due_east, 88);  // every 10 nautical miles from 1160 to 2030
+}
+
+// ------------------------------------------------------------ meridians
+
+// The meridians every `step` degrees (whole multiples within (-180, 180],
+// repeated every turn) met strictly between the ends of a track sailed from
+// `start` over `run` degrees of longitude (east positive), as they print.
+std::vector<double> meridians_between(double start, double run, double step) {
+  const double direction = run < 0 ? -1 : 1;
+  const double from = direction * start, to = from + std::fabs(run);
+  std::vector<double> meridians;
+  for (long turn = static_cast<long>(std::floor((from + 180) / 360)) - 1;
+       360.0 * static_cast<double>(turn) - 180 < to; ++turn) {
+    for (long k = static_cast<long>(std::ceil(-180 / step)); k * step <= 180; ++k) {
+      const double m = static_cast<double>(k) * step;
+      if (m <= -180) continue;
+      const double u = m + 360.0 * static_cast<double>(turn);
+      if (u > from + kOnTheLimitDegrees && u < to - kOnTheLimitDegrees) {
+        double shown = std::remainder(direction * m, 360.0);
+        if (shown == -180) shown = 180;
+        meridians.push_back(shown);
+      }
+    }
+  }
+  if (direction < 0) {
+    // Met westward: in decreasing directed order of u; rebuild in that order.
+    std::vector<std::pair<double, double>> by_run;
+    for (long turn = static_cast<long>(std::floor((from + 180) / 360)) - 1;
+         360.0 * static_cast<double>(turn) - 180 < to; ++turn) {
+      for (long k = static_cast<long>(std::ceil(-180 / step)); k * step <= 180; ++k) {
+        const double m = static_cast<double>(k) * step;
+        if (m <= -180) continue;
+        const double u = m + 360.0 * static_cast<double>(turn);
+        if (u > from + kOnTheLimitDegrees && u < to - kOnTheLimitDegrees) {
+          double shown = std::remainder(-m, 360.0);
+          if (shown == -180) shown = 180;
+          by_run.emplace_back(u, shown);
+        }
+      }
+    }
+    std::sort(by_run.begin(), by_run.end());
+    meridians.clear();
+    for (const auto& [u, shown] : by_run) meridians.push_back(shown);
+  }
+  return meridians;
+}
+
+std::vector<Problem> meridian_problems() {
+  std::mt19937_64 random(0x6d65'7269'6469);
+  auto uniform = [&](double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random);
+  };
+  auto whole = [](double degrees) { return std::round(degrees * 3600) / 3600; };
+  std::vector<Problem> out = {
+      voyage("voyage", 40.7, -74.016667, 49.95, -5.2),  // New York, the Lizard
+      voyage("voyage", -33.9, 18.4, -32.05, 115.75),    // Cape Town, Fremantle
+      voyage("near a pole", 89, 0, 89, 90),
+      voyage("near a pole", 80, -20, 80, 155),
+      voyage("near a pole", -85, 170, -86, -10),
+      voyage("along the equator", 0, -10, 0, 10),
+      voyage("along the equator", 0, 7.5, 0, -23),
+      voyage("along a meridian", 10, 5, 50, 5),
+      voyage("along a meridian", 50, -35, -20, -35),
+      voyage("over a pole", 70, 10, 70, -170),
+      voyage("across 180", 10, 170, -10, -170),
+      voyage("across 180", -30, -160, 25, 150),
+      voyage("on meridians", 20, 10, 30, 40),
+      voyage("crossing none", 20, 11, 21, 14),
+      voyage("crossing none", -5, -1, -4, -4.5),
+  };
+  for (int i = 0; i < 30; ++i) {
+    out.push_back(voyage("seeded", whole(uniform(-75, 75)), whole(uniform(-180, 180)),
+                         whole(uniform(-75, 75)), whole(uniform(-180, 180))));
+  }
+  return out;
+}
+
+// The geodesic a crossing lies on: from `origin` on `azimuth`, forward (the
+// departure) or backward (the arrival, its azimuth pointing back along the
+// track).
+struct Leg {
+  double latitude, longitude, azimuth;
+  bool backward;
+};
+
+void check_meridians(const Earth& earth, double step, const std::string& step_text,
+                     double limit, const std::string& limit_text) {
+  const std::vector<Problem> problems = meridian_problems();
+  Checker check;
+  const std::vector<Oracle> tracks =
+      oracle_tracks(earth, problems, limit > 0 ? limit : 90, &check);
+  std::vector<std::string> args = earth.args;
+  args.push_back("--meridians=" + step_text);
+  if (limit > 0) args.push_back("--limit=" + limit_text);
+  Reports reports;
+  ASSERT_NO_FATAL_FAILURE(report_all(problems, args, &reports));
+
+  Tally latitude{"crossing latitude", 1, 0};
+  Tally heading{"crossing heading", 1, kSecondsPerTurn};
+  constexpr double kHalf = 0.5 + kAllowanceSeconds;  // seconds
+  struct Crossing {
+    std::size_t problem;
+    gcnav_test::Waypoint printed;
+    Leg leg;
+    bool on_parallel;
+  };
+  std::vector<Crossing> crossings;
+  std::vector<std::string> input;
+  int fifths = 0, listed = 0;
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    const Problem& p = problems[i];
+    const Oracle& o = tracks[i];
+    if (o.kind == Kind::unreadable) continue;
+    const auto& lines = reports.of_problem[i];
+    const Printed printed = printed_of(lines);
+    const bool composite = limit > 0 && o.kind == Kind::composite;
+    const std::size_t first = limit > 0 ? printed.table : 5;
+    if (limit > 0 && printed.kind != o.kind) {
+      check.fail(p, "composite kind differs from the oracle's");
+      continue;
+    }
+    // A track along a meridian, through a pole (to a metre), meets the
+    // meridians only there: it is cut in fifths, as one that crosses none.
+    const bool over_pole = !composite && o.passes_pole;
+    const std::vector<double> expected =
+        over_pole ? std::vector<double>{}
+                  : meridians_between(o.lon1,
+                                      composite ? o.direction * std::fabs(o.longitude_run)
+                                                : o.longitude_run,
+                                      step);
+    std::vector<gcnav_test::Waypoint> table;
+    for (std::size_t k = first; k < lines.size(); ++k) {
+      table.push_back(gcnav_test::waypoint_of(lines[k]));
+      if (!table.back().ok)
+        check.fail(p, "table line does not parse: " + std::string(lines[k]));
+    }
+    if (expected.empty()) {
+      ++fifths;
+      std::vector<double> percentages;
+      for (const auto& w : table) percentages.push_back(w.percentage);
+      if (percentages != std::vector<double>{20, 40, 60, 80}) {
+        check.fail(p, "a track crossing no meridian is not cut in fifths");
+      }
+      continue;
+    }
+    ++listed;
+    if (table.size() != expected.size()) {
+      check.fail(p, "the table lists " + std::to_string(table.size()) +
+                        " meridians, the oracle " + std::to_string(expected.size()));
+      continue;
+    }
+    // Where the composite track reaches and leaves the limit, in degrees of
+    // longitude run from the departure.
+    const double reach = std::fabs(std::remainder(o.reached_longitude - o.lon1, 360));
+    const double leave =
+        reach + std::fabs(std::remainder(o.left_longitude - o.reached_longitude, 360));
+    double previous_percentage = 0;
+    for (std::size_t k = 0; k < table.size(); ++k) {
+      const gcnav_test::Waypoint& w = table[k];
+      if (w.longitude != std::round(expected[k] * kSecondsPerDegree)) {
+        check.fail(p, "meridian " + std::to_string(w.longitude / 3600) + " printed for " +
+                          std::to_string(expected[k]));
+        continue;
+      }
+      if (!(w.percentage >= previous_percentage) || !(w.percentage <= 100)) {
+        check.fail(p, "the run does not go on along the table");
+      }
+      previous_percentage = w.percentage;
+      Crossing crossing{i, w, {o.lat1, o.lon1, o.azimuth1, false}, false};
+      if (composite) {
+        const double run = std::fabs(std::remainder(expected[k] - o.lon1, 360));
+        if (run <= reach) {
+          crossing.leg = {o.lat1, o.lon1, o.departure_azimuth, false};
+        } else if (run < leave) {
+          crossing.on_parallel = true;
+        } else {
+          crossing.leg = {o.lat2, o.lon2, o.arrival_back_azimuth, true};
+        }
+      }
+      if (crossing.on_parallel) {
+        check.compare(latitude, w.latitude, o.limit * kSecondsPerDegree, 0, p);
+        check.compare(heading, w.heading.seconds,
+                      heading_of_azimuth(o.direction * 90.0) * kSecondsPerDegree, 0, p);
+        continue;
+      }
+      // The track crosses the meridian within half a second of the printed
+      // latitude when the azimuths from its origin to the two points half a
+      // second either side lie either side of its own.
+      const double meridian = expected[k];
+      for (const double nudge : {-kHalf, kHalf}) {
+        const double lat =
+            std::clamp((w.latitude + nudge) / kSecondsPerDegree, -90.0, 90.0);
+        input.push_back(
+            line_of({crossing.leg.latitude, crossing.leg.longitude, lat, meridian}));
+      }
+      crossings.push_back(crossing);
+    }
+  }
+  const auto answers = ask(earth.geodsolve() + " -i", input);
+  ASSERT_EQ(answers.size(), input.size());
+  for (std::size_t c = 0; c < crossings.size(); ++c) {
+    const Crossing& crossing = crossings[c];
+    const Problem& p = problems[crossing.problem];
+    const std::vector<double>& below = answers[2 * c];
+    const std::vector<double>& above = answers[2 * c + 1];
+    if (below.size() != 3 || above.size() != 3) {
+      check.fail(p, "GeodSolve gave no answer");
+      continue;
+    }
+    const double off_below = std::remainder(below[0] - crossing.leg.azimuth, 360);
+    const double off_above = std::remainder(above[0] - crossing.leg.azimuth, 360);
+    ++latitude.compared;
+    if (!(std::fabs(off_below) < 90 && std::fabs(off_above) < 90 &&
+          off_below * off_above <= 0)) {
+      check.fail(p, "the track does not cross meridian " +
+                        std::to_string(crossing.printed.longitude / 3600) +
+                        " within half a second of latitude " +
+                        std::to_string(crossing.printed.latitude / 3600));
+    }
+    // The heading there lies between the headings at the two points.
+    const double turn = crossing.leg.backward ? 180 : 0;
+    const double low = heading_of_azimuth(below[1] + turn) * kSecondsPerDegree;
+    const double high = heading_of_azimuth(above[1] + turn) * kSecondsPerDegree;
+    const double middle = low + std::remainder(high - low, kSecondsPerTurn) / 2;
+    const double half_width = std::fabs(std::remainder(high - low, kSecondsPerTurn)) / 2;
+    check.compare(heading, crossing.printed.heading.seconds, middle,
+                  half_width + kAllowanceSeconds, p);
+  }
+  const std::string what = std::string(earth.name) + " meridians " + step_text +
+                           (limit > 0 ? " limit " + limit_text : "");
+  std::cout << "[composite oracle] " << what << ": " << crossings.size()
+            << " crossings bracketed by GeodSolve, " << listed << " tables by meridian, "
+            << fifths << " in fifths\n";
+  EXPECT_GT(fifths, 0);
+  EXPECT_EQ(check.failures(), 0);
+}
+
+TEST(MeridianOracleTest, SphereAgreesWithGeodSolve) {
+  if (!have_tools()) GTEST_SKIP() << "GeodSolve or RhumbSolve is not installed";
+  check_meridians(kSphere, 5, "5", 0, "");
+  check_meridians(kSphere, 7.5, "7d30'", 0, "");
+  check_meridians(kSphere, 10, "10", 44, "44");
+}
+
+TEST(MeridianOracleTest, EllipsoidAgreesWithGeodSolve) {
+  if (!have_tools()) GTEST_SKIP() << "GeodSolve or RhumbSolve is not installed";
+  check_meridians(kWgs84, 5, "5", 0, "");
+  check_meridians(kWgs84, 1, "1", 0, "");
+  check_meridians(kWgs84, 10, "10", 40, "40");
+}
+
+// ------------------------------------------------------------ options
+
+// Bad values: exit 2, one line naming the value, nothing read or written.
+TEST(CompositeOptions, BadValuesAreUsageErrors) {
+  const struct {
+    std::vector<std::string> args;
+    std::string named;  // what the message must quote
+  } cases[] = {
+      {{"--limit=0"}, "'0'"},
+      {{"--limit=95"}, "'95'"},
+      {{"--limit=90"}, "'90'"},
+      {{"--limit=44N"}, "'44N'"},
+      {{"--limit=abc"}, "'abc'"},
+      {{"--limit=-44"}, "'-44'"},
+      {{"--limit="}, "''"},
+      {{"--meridians=0"}, "'0'"},
+      {{"--meridians=-5"}, "'-5'"},
+      {{"--meridians=200"}, "'200'"},
+      {{"--meridians=5E"}, "'5E'"},
+      {{"--meridians=0.0001"}, "'0.0001'"},
+      {{"--meridians=5", "--every=20"}, "--every"},
+      {{"--every=20", "--meridians=5"}, "--every"},
+  };
+  for (const auto& c : cases) {
+    gcnav_test::TempDir dir;
+    std::vector<std::string> args = c.args;
+    args.push_back((dir / "absent.txt").string());
+    args.push_back((dir / "report.txt").string());
+    const auto run = gcnav_test::run_gcnav({args, "41\n-72\n\n41\n0\n\n"});
+    SCOPED_TRACE(c.args.front());
+    EXPECT_EQ(run.exit_code(), 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "report.txt"));
+  }
+  // The forms --angles=degrees reads are taken.
+  for (const char* good :
+       {"--limit=44", "--limit=44.5", "--limit=44d30'", "--limit=44 30",
+        "--meridians=180", "--meridians=0d0'1\"", "--meridians=2.5"}) {
+    const auto run = gcnav_test::run_gcnav({{good}, "41\n-72\n\n41\n0\n\n"});
+    EXPECT_EQ(run.exit_code(), 0) << good << ": " << run.err;
+  }
+}
+
+// Route files follow the track the table lists: the composite track's
+// points, and a direct route's crossings of the meridians (round the earth
+// more than once on the ellipsoid, where each meridian is met again).
+std::vector<std::vector<double>> csv_rows(const std::filesystem::path& file) {
+  std::vector<std::vector<double>> rows;
+  std::istringstream in(gcnav_test::read_file(file));
+  std::string line;
+  std::getline(in, line);  // the header
+  while (std::getline(in, line)) {
+    std::vector<double> row;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, ',');)
+      row.push_back(std::stod(field));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(CompositeRoutes, RouteFilesFollowTheCompositeTrackAndTheMeridians) {
+  gcnav_test::TempDir dir;
+  const auto csv = dir / "route.csv";
+  auto run = gcnav_test::run_gcnav(
+      {{"--angles=degrees", "--limit=44", "--meridians=5", "--csv=" + csv.string()},
+       "41N\n72W\n\n41N\n0\n\n"});
+  ASSERT_EQ(run.exit_code(), 0) << run.err;
+  auto rows = csv_rows(csv);
+  const auto lines = gcnav_test::reports_of(run.out)[0];
+  const Printed printed = printed_of(lines);
+  ASSERT_EQ(rows.size(), lines.size() - printed.table + 2);
+  EXPECT_NEAR(rows.back()[4], printed.miles, 0.0005);
+  for (std::size_t k = 1; k + 1 < rows.size(); ++k) {
+    const auto w = gcnav_test::waypoint_of(lines[printed.table + k - 1]);
+    EXPECT_NEAR(rows[k][2] * kSecondsPerDegree, w.latitude, 0.5 + 1e-3);
+    EXPECT_EQ(rows[k][3] * kSecondsPerDegree, w.longitude);
+  }
+
+  for (const Earth* earth : {&kSphere, &kWgs84}) {
+    std::vector<std::string> args = earth->args;
+    args.push_back("--meridians=30");
+    args.push_back("--csv=" + csv.string());
+    args.push_back("--angles=degrees");
+    run = gcnav_test::run_gcnav({args, "10\n20\n80\n3000\n10\n20\n80\n40000\n"});
+    ASSERT_EQ(run.exit_code(), 0) << run.err;
+    rows = csv_rows(csv);
+    // The points between the ends of each route.
+    std::vector<std::vector<double>> met(2);
+    for (std::size_t k = 0; k + 1 < rows.size(); ++k) {
+      const auto route = static_cast<std::size_t>(rows[k][0]);
+      if (rows[k][1] != 1 && rows[k + 1][0] == rows[k][0] && route <= met.size()) {
+        met[route - 1].push_back(rows[k][3]);
+      }
+    }
+    // 3000 miles east from 20 E: 30 and 60 (the arrival near 71 E); 40000
+    // miles run nearly twice round the ellipsoid, and the sphere sails them
+    // the short way, as its report does.
+    EXPECT_EQ(met[0], (std::vector<double>{30, 60})) << earth->name;
+    for (const auto& route : met) {
+      for (const double lon : route) EXPECT_EQ(std::remainder(lon, 30.0), 0) << lon;
+    }
+    if (earth == &kWgs84) {
+      EXPECT_GT(met[1].size(), 20u);
+    }
+  }
 }
 
 }  // namespace
