@@ -32,7 +32,7 @@ struct Leg {
   LegKind kind;
   NavProblem ends;
   double length_arc;
-  double start_arc;  // tangent legs: where the leg begins, from its vertex
+  double start_arc = 0;  // tangent legs: where the leg begins, from its vertex
 };
 
 // The answers of one model. Each has, for its course type C:

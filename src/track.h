@@ -36,7 +36,7 @@ struct Spacing {
   double step;
   double end;
   Stepping stepping;
-  double direction;
+  double direction = 1;
 };
 
 // The waypoint table's: every interval, or every fifth of a track shorter
