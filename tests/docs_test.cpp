@@ -78,6 +78,8 @@ struct OptionReport {
 const OptionReport kOptionReports[] = {
     {"sailings", {"--sailings"}},
     {"wgs84", {"--earth=wgs84", "--sailings"}},
+    {"limit", {"--limit=40"}},
+    {"meridians", {"--meridians=5"}},
 };
 
 // Every report in examples/: of the plain runs and of the runs with options.
@@ -389,7 +391,8 @@ TEST_F(DocsTest, DocumentedReportLinesComeFromTheExamples) {
   }
   // Every label, as words followed by the first number; a waypoint line
   // starts with its parenthesis and the kilometres.
-  std::vector<std::string> starts = {"( ", "Rhumb line ", "Vertex "};
+  std::vector<std::string> starts = {"( ",         "Rhumb line ",       "Vertex ",
+                                     "Composite ", "Limit reached at ", "Limit left at "};
   for (const std::string& label :
        {gcnav_test::kDepartureLabel, gcnav_test::kArrivalLabel,
         gcnav_test::kDistanceLabel, gcnav_test::kDepartureHeadingLabel,
