@@ -425,6 +425,31 @@ double longitude_rate(double equatorial_radius, double flattening, double latitu
          parallel_radius(equatorial_radius, flattening, latitude);
 }
 
+// How fast a geodesic's longitude, colatitude and azimuth change with the arc
+// run (radians per radian of arc) at a point: with the radii of curvature of
+// the meridian, M = a (1 - e^2) / W^3, and of the prime vertical, N = a / W
+// (W^2 = 1 - e^2 sin^2(latitude)), whose parallel has the radius N cos(latitude),
+// d(longitude)/ds = sin(azimuth) / (N cos(latitude)),
+// d(latitude)/ds = cos(azimuth) / M and
+// d(azimuth)/ds = sin(azimuth) tan(latitude) / N.
+void set_rates(double equatorial_radius, double flattening, double latitude,
+               double azimuth, LongitudeRun* run) {
+  double sin_latitude = 0;
+  double cos_latitude = 0;
+  Math::sincosd(latitude, sin_latitude, cos_latitude);
+  double sin_azimuth = 0;
+  double cos_azimuth = 0;
+  Math::sincosd(azimuth, sin_azimuth, cos_azimuth);
+  const double eccentricity_squared = flattening * (2 - flattening);
+  const double w_squared = 1 - eccentricity_squared * sin_latitude * sin_latitude;
+  const double prime_vertical = equatorial_radius / std::sqrt(w_squared);
+  const double meridian = prime_vertical * (1 - eccentricity_squared) / w_squared;
+  const double across = sin_azimuth * kMetresPerRadianOfArc / prime_vertical;
+  run->rate = across / cos_latitude;
+  run->colatitude_rate = -cos_azimuth * kMetresPerRadianOfArc / meridian;
+  run->heading_rate = across * sin_latitude / cos_latitude;
+}
+
 // `origin`: degrees of unrolled longitude from the line's start to the
 // course's.
 LongitudeRun unrolled_run(const GeodesicLine& line, double metres, double origin) {
@@ -434,11 +459,12 @@ LongitudeRun unrolled_run(const GeodesicLine& line, double metres, double origin
   double unused = 0;
   line.GenPosition(false, metres, kUnrolledPosition, latitude, longitude, azimuth, unused,
                    unused, unused, unused, unused);
-  return LongitudeRun{
+  LongitudeRun run{
       Waypoint{colatitude_of(latitude), radians_of(Math::AngNormalize(longitude)),
                heading_radians(azimuth)},
-      radians_of(longitude - line.Longitude() - origin),
-      longitude_rate(line.EquatorialRadius(), line.Flattening(), latitude, azimuth)};
+      radians_of(longitude - line.Longitude() - origin), 0, 0, 0};
+  set_rates(line.EquatorialRadius(), line.Flattening(), latitude, azimuth, &run);
+  return run;
 }
 
 // Along a meridian, or passing a pole within a metre: the sine of the
@@ -520,7 +546,7 @@ LongitudeRun longitude_run_on(const VertexCourse& course, double position) {
 
 LongitudeRun longitude_run_on(const ParallelCourse& course, double position) {
   const double run = course.longitude_per_arc * position;
-  return LongitudeRun{waypoint_on(course, position), run, course.longitude_per_arc};
+  return LongitudeRun{waypoint_on(course, position), run, course.longitude_per_arc, 0, 0};
 }
 
 bool along_meridian(const EllipsoidCourse& course) {

@@ -69,12 +69,16 @@ struct Waypoint {
 // waypoint there, its longitude counted on from the course's start without
 // reduction (east positive, continuous along the course) and the rate at
 // which it changes with the arc run (radians of longitude per radian of
-// arc). A course along a meridian changes longitude only at a pole it
-// passes, where every meridian meets; each course says whether it is one.
+// arc), and those of the colatitude and the heading, which carry the
+// waypoint a short step on. A course along a meridian changes longitude only
+// at a pole it passes, where every meridian meets; each course says whether
+// it is one.
 struct LongitudeRun {
   Waypoint waypoint;
   double longitude_run;
   double rate;
+  double colatitude_rate;
+  double heading_rate;
 };
 
 }  // namespace gcnav

@@ -225,13 +225,17 @@ Waypoint waypoint_on(const SphereCourse& course, double position) {
   return waypoint_and_angle(course, position, &angle_at_pole);
 }
 
-// Along a great circle the longitude changes as sin(heading) / sin(colatitude)
-// per radian of arc; the angle at the pole is the longitude run.
+// Along a great circle, per radian of arc, the longitude changes by
+// sin(heading) / sin(colatitude), the colatitude by -cos(heading) and the
+// heading by sin(heading) cot(colatitude); the angle at the pole is the
+// longitude run.
 LongitudeRun longitude_run_on(const SphereCourse& course, double position) {
   double angle_at_pole = 0;
   const Waypoint waypoint = waypoint_and_angle(course, position, &angle_at_pole);
   return LongitudeRun{waypoint, course.eastward ? angle_at_pole : -angle_at_pole,
-                      std::sin(waypoint.heading) / std::sin(waypoint.colatitude)};
+                      std::sin(waypoint.heading) / std::sin(waypoint.colatitude),
+                      -std::cos(waypoint.heading),
+                      std::sin(waypoint.heading) / std::tan(waypoint.colatitude)};
 }
 
 namespace {
@@ -267,7 +271,8 @@ double arc_by_halving(const SphereCourse& course, double target, double directio
 // A departure entered beyond a pole (a colatitude outside [0, pi]) is outside
 // the formula's triangle; there the arc is found by halving.
 double arc_at_longitude_run(const SphereCourse& course, double target, double direction,
-                            double from, double to, LongitudeRun* run) {
+                            double from, double to, LongitudeRun* run,
+                            CrossingGuess* /*guess*/) {
   if (!(course.colatitude >= 0 && course.colatitude <= kPi)) {
     return arc_by_halving(course, target, direction, from, to, run);
   }

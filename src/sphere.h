@@ -76,8 +76,10 @@ bool along_meridian(const SphereCourse& course);
 // The arc at which the course has run `target` radians of longitude (times
 // `direction`, its sign), within [from, to], and the course there: in
 // closed form from the triangle pole, departure, crossing (two angles and
-// the side between them).
+// the side between them), which needs no guess (track.h).
+struct CrossingGuess;
 double arc_at_longitude_run(const SphereCourse& course, double target, double direction,
-                            double from, double to, LongitudeRun* run);
+                            double from, double to, LongitudeRun* run,
+                            CrossingGuess* guess);
 
 }  // namespace gcnav

@@ -121,6 +121,18 @@ MeridianCursor first_meridian_after(double degrees, double step) {
   return cursor;
 }
 
+bool step_along_rates(double step, LongitudeRun* run) {
+  const double colatitude = run->waypoint.colatitude + run->colatitude_rate * step;
+  double heading = run->waypoint.heading + run->heading_rate * step;
+  if (!(colatitude > 0 && colatitude < kPi) || !std::isfinite(heading)) return false;
+  if (heading < 0) heading += kTwoPi;
+  if (heading > kTwoPi) heading -= kTwoPi;
+  run->waypoint.colatitude = colatitude;
+  run->waypoint.heading = heading;
+  run->longitude_run += run->rate * step;
+  return true;
+}
+
 double meridian_longitude(double value, double direction) {
   const double longitude = std::remainder(direction * value, kDegreesPerTurn);
   return longitude == -kDegreesPerHalfTurn ? kDegreesPerHalfTurn : longitude;

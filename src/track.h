@@ -87,22 +87,60 @@ inline constexpr double kMeridianRoundOff = 1e-9;  // degrees, about 0.1 mm
 // The longitude a meridian of the cursor prints with: within (-180, 180].
 double meridian_longitude(double value, double direction);
 
+// Carries a course's waypoint a short step of arc on, by its rates: false
+// (and nothing changed) where that would not do, at or next to a pole.
+bool step_along_rates(double step, LongitudeRun* run);
+
 // The arc along a course (from `from`, where the run is short of it and
 // `run` holds the course there, to at most `to`) at which its longitude run,
 // times the direction, reaches `target` radians, with `run` at that arc:
 // Newton's method on the course's own rate, kept within a shrinking bracket
 // and halving it where a step would leave it (near a pole the rate is
-// steep). It stops when the next step would move the point less than
-// kCrossingArc, some micrometres, a millionth of the second the table prints.
-// (The sphere's own triangle has the crossing in closed form: sphere.h.)
+// steep). A last step of under kShortCrossingStep, some metres, is taken
+// along the rates at the point before it instead of laying out the course
+// again: what that leaves, of the order of the step squared, is below a
+// micrometre. (The sphere's own triangle has the crossing in closed form:
+// sphere.h.)
+//
+// The first point tried is foreseen from the crossings before: the arc
+// continues as a parabola in the longitude run, with the slope at the last
+// crossing and its change since the one before it, so that along a fine
+// spacing it lies within the short step already.
 inline constexpr int kMostCrossingSteps = 200;
-inline constexpr double kCrossingArc = 1e-12;  // radians of arc
+inline constexpr double kShortCrossingStep = 1e-6;  // radians of arc, 6.4 m
+struct CrossingGuess {
+  double target = 0;  // the longitude run of the last crossing, times the direction
+  double slope = 0;   // the arc per radian of longitude there; 0: none yet
+  double curvature = 0;
+  // After a crossing at `target` with the course's rate there.
+  void remember(double next_target, double rate, double direction) {
+    const double next_slope = 1 / (direction * rate);
+    curvature = slope != 0 && next_target != target
+                    ? (next_slope - slope) / (next_target - target)
+                    : 0;
+    slope = next_slope;
+    target = next_target;
+  }
+  double arc(double position, double next_target) const {
+    const double run = next_target - target;
+    return position + run * (slope + curvature * run / 2);
+  }
+};
+
 template <typename Course>
 double arc_at_longitude_run(const Course& course, double target, double direction,
-                            double from, double to, LongitudeRun* run) {
+                            double from, double to, LongitudeRun* run,
+                            CrossingGuess* guess) {
   double low = from;
   double high = to;
   double position = from;
+  if (guess->slope != 0) {
+    const double first = guess->arc(from, target);
+    if (first > low && first < high) {
+      position = first;
+      *run = longitude_run_on(course, position);
+    }
+  }
   for (int i = 0; i < kMostCrossingSteps; ++i) {
     const double gap = target - direction * run->longitude_run;
     if (gap > 0) {
@@ -111,7 +149,9 @@ double arc_at_longitude_run(const Course& course, double target, double directio
       high = position;
     }
     const double step = gap / (direction * run->rate);
-    if (std::fabs(step) <= kCrossingArc) break;
+    if (std::fabs(step) <= kShortCrossingStep && step_along_rates(step, run)) {
+      return position + step;
+    }
     double next = position + step;
     if (!(next > low && next < high)) next = low + (high - low) / 2;
     if (!(next > low && next < high)) break;  // the bracket holds no other double
@@ -144,13 +184,15 @@ void walk_meridians(std::span<const Leg> legs, const Spacing& spacing, Visit&& v
                           static_cast<double>(radians_to_degrees(
                               longitude_run_on(course, leg.length_arc).longitude_run));
       double position = 0;
+      CrossingGuess guess;
       const double stop = last ? leg_end - kMeridianRoundOff : leg_end;
       for (; cursor.value() < stop || (!last && cursor.value() == stop);
            cursor.advance()) {
         const double target =
             radians_of(static_cast<long double>(cursor.value() - leg_start));
         position = arc_at_longitude_run(course, target, spacing.direction, position,
-                                        leg.length_arc, &run);
+                                        leg.length_arc, &run, &guess);
+        guess.remember(target, run.rate, spacing.direction);
         Waypoint waypoint = run.waypoint;
         waypoint.longitude =
             radians_of(meridian_longitude(cursor.value(), spacing.direction));
