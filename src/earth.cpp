@@ -7,11 +7,11 @@ namespace gcnav {
 Leg direct_leg(EarthModel earth, const NavProblem& problem) {
   const NavProblem sailed =
       on_earth(earth, [&](auto model) { return model.sailed_forward(problem); });
-  return Leg{earth, LegKind::on_heading, sailed, sailed.distance_arc, 0};
+  return Leg{earth, LegKind::on_heading, sailed, sailed.distance_arc};
 }
 
 Leg inverse_leg(EarthModel earth, const NavProblem& problem) {
-  return Leg{earth, LegKind::to_arrival, problem, problem.distance_arc, 0};
+  return Leg{earth, LegKind::to_arrival, problem, problem.distance_arc};
 }
 
 namespace {
@@ -33,8 +33,8 @@ void composite_legs(EarthModel earth, const Composite& composite,
   const NavProblem left = on_the_limit(composite, composite.left_longitude);
   legs[0] =
       Leg{earth, LegKind::tangent, reached, composite.before_arc, -composite.before_arc};
-  legs[1] = Leg{earth, LegKind::along_parallel, reached, composite.along_arc, 0};
-  legs[2] = Leg{earth, LegKind::tangent, left, composite.after_arc, 0};
+  legs[1] = Leg{earth, LegKind::along_parallel, reached, composite.along_arc};
+  legs[2] = Leg{earth, LegKind::tangent, left, composite.after_arc};
 }
 
 Waypoint end_of(const Leg& leg) {

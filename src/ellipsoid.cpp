@@ -28,12 +28,11 @@ constexpr double kSphereRadius =
 // ahead, for a point a tenth of a micrometre behind.
 constexpr double kSameVertexDegrees = 1e-12;
 
-// A vertex within this much latitude of a pole (about a metre) is the pole:
+// A vertex within kPoleVertexDegrees of a pole (constants.h) is the pole:
 // its longitude there is set by the last bits of the two points (a track a
 // micrometre off a meridian turns a quarter of the way round the pole), so
 // it is named on the meridian the track climbs, as a vertex exactly at the
 // pole is.
-constexpr double kPoleVertexDegrees = 1e-5;
 
 // The table's waypoints need positions and azimuths by distance only.
 constexpr unsigned kWaypointCapabilities =
@@ -469,12 +468,11 @@ LongitudeRun unrolled_run(const GeodesicLine& line, double metres, double origin
 
 // Along a meridian, or passing a pole within a metre: the sine of the
 // azimuth at the equator is the cosine of the vertex's reduced latitude.
-constexpr double kMeridionalSine = 1.75e-7;
 bool line_along_meridian(const GeodesicLine& line) {
   double sin_equatorial = 0;
   double cos_equatorial = 0;
   line.EquatorialAzimuth(sin_equatorial, cos_equatorial);
-  return std::fabs(sin_equatorial) < kMeridionalSine;
+  return std::fabs(sin_equatorial) < kPoleVertexCosine;
 }
 
 }  // namespace

@@ -213,11 +213,6 @@ inline Waypoint waypoint_and_angle(const SphereCourse& course, double position,
   return waypoint;
 }
 
-// A great circle that passes within a metre of a pole (1e-5 degree; the
-// sine of its vertex's colatitude is under this) runs along a meridian: which
-// way round the pole it goes is a matter of the last bits of its ends.
-constexpr double kMeridionalSine = 1.75e-7;
-
 }  // namespace
 
 Waypoint waypoint_on(const SphereCourse& course, double position) {
@@ -290,7 +285,7 @@ double arc_at_longitude_run(const SphereCourse& course, double target, double di
 
 bool along_meridian(const SphereCourse& course) {
   return std::fabs(std::sin(course.colatitude) * std::sin(course.heading)) <
-         kMeridionalSine;
+         kPoleVertexCosine;
 }
 
 }  // namespace gcnav

@@ -71,7 +71,10 @@ struct SphereCourse {
 SphereCourse sphere_course(const NavProblem& problem);
 Waypoint waypoint_on(const SphereCourse& course, double position);
 LongitudeRun longitude_run_on(const SphereCourse& course, double position);
-// Along a meridian: through a pole (to a metre), or on one meridian.
+// Along a meridian: on one meridian, or through a pole to a metre (the sine
+// of its vertex's colatitude, sin(colatitude) sin(heading) anywhere along
+// it, under kPoleVertexCosine): which way round the pole it goes is a matter
+// of the last bits of its ends.
 bool along_meridian(const SphereCourse& course);
 // The arc at which the course has run `target` radians of longitude (times
 // `direction`, its sign), within [from, to], and the course there: in
