@@ -24,6 +24,8 @@ struct Settings {
   double table_interval = kDefaultTableInterval;  // nautical miles
   EarthModel earth = EarthModel::sphere;
   bool sailings = false;
+  double limit_degrees = 0;           // --limit: composite sailing; 0: none
+  double meridian_degrees = 0;        // --meridians: the table by meridians; 0: none
   RouteFiles route_files{};           // by RouteFormat
   const char* input_file = nullptr;   // null or "-": standard input
   const char* output_file = nullptr;  // null or "-": standard output

@@ -14,6 +14,8 @@ ReportSettings report_settings_of(const Settings& settings, Routes* routes) {
   report.table_interval = settings.table_interval;
   report.earth = settings.earth;
   report.sailings = settings.sailings;
+  report.limit_degrees = settings.limit_degrees;
+  report.meridian_degrees = settings.meridian_degrees;
   return report;
 }
 

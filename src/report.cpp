@@ -1,5 +1,8 @@
 #include "report.h"
 
+#include <cstddef>
+#include <span>
+
 #include "constants.h"
 #include "earth.h"
 #include "input.h"
@@ -45,13 +48,68 @@ Track sailed_track(const Leg& leg) {
 }
 
 // The route of a direct problem already reported: the departure, the points
-// at the table's interval along the track, and the arrival as reported.
+// at the table's interval (or where the track crosses the meridians) along the
+// track, and the arrival as reported.
 void route_direct(const ReportSettings& settings, const NavProblem& problem) {
   const Leg legs[] = {direct_leg(settings.earth, problem)};
   begin_route(settings.routes, route_ends(problem, sailed_track(legs[0])));
-  walk_track(legs, route_spacing(legs[0].length_arc, settings.table_interval),
+  const Spacing spacing =
+      settings.meridian_degrees > 0
+          ? meridian_spacing(legs, legs[0].length_arc, settings.meridian_degrees,
+                             SpacingFor::route)
+          : route_spacing(legs[0].length_arc, settings.table_interval);
+  walk_track(legs, spacing,
              [&](const TrackPoint& point) { add_route_point(settings.routes, point); });
   end_route(settings.routes);
+}
+
+// ---- composite tracks
+
+bool composite_sailed(const Composite& composite) {
+  return composite.kind == CompositeKind::composite;
+}
+
+// The composite track of an inverse problem, or none without a limit.
+Composite composite_of(const ReportSettings& settings, const NavProblem& problem) {
+  if (!(settings.limit_degrees > 0)) {
+    Composite none{};
+    none.kind = CompositeKind::within;
+    return none;
+  }
+  return composite_on(settings.earth, problem, settings.limit_degrees);
+}
+
+// The track an inverse problem's table and route follow: the great circle,
+// or the composite track's three legs.
+struct InverseTrack {
+  Leg legs[kCompositeLegs];
+  std::size_t count;
+  double length_arc;
+};
+
+InverseTrack inverse_track(const ReportSettings& settings, const NavProblem& problem) {
+  InverseTrack track{};
+  const Composite composite = composite_of(settings, problem);
+  if (composite_sailed(composite)) {
+    composite_legs(settings.earth, composite, track.legs);
+    track.count = kCompositeLegs;
+    track.length_arc = composite.length_arc;
+  } else {
+    track.legs[0] = inverse_leg(settings.earth, problem);
+    track.count = 1;
+    track.length_arc = problem.distance_arc;
+  }
+  return track;
+}
+
+// A route follows the composite track from its first heading to its last.
+Track composite_as_track(const Composite& composite) {
+  Track track{};
+  track.distance_arc = composite.length_arc;
+  track.departure_heading = composite.departure_heading;
+  track.arrival_heading = composite.arrival_heading;
+  track.arrival_heading_degrees = composite.arrival_heading_degrees;
+  return track;
 }
 
 // ---- reports
@@ -74,8 +132,13 @@ void report_inverse(const ReportSettings& settings, NavProblem* problem, std::FI
   problem->arrival_angle = track.arrival_angle;
   write_track(track, out);
   if (settings.sailings) write_sailings(sailings_on(settings.earth, *problem), out);
-  if (settings.routes != nullptr)
-    begin_route(settings.routes, route_ends(*problem, track));
+  const Composite composite = composite_of(settings, *problem);
+  if (settings.limit_degrees > 0) write_composite(composite, settings.limit_degrees, out);
+  if (settings.routes != nullptr) {
+    begin_route(settings.routes, route_ends(*problem, composite_sailed(composite)
+                                                          ? composite_as_track(composite)
+                                                          : track));
+  }
 }
 
 }  // namespace
@@ -99,14 +162,19 @@ bool report_problem(const ReportSettings& settings, NavProblem* problem, std::FI
 
 void report_table(const ReportSettings& settings, const NavProblem* problem,
                   std::FILE* out) {
-  const Leg legs[] = {inverse_leg(settings.earth, *problem)};
-  walk_track(legs, table_spacing(problem->distance_arc, settings.table_interval),
-             [&](const TrackPoint& point) {
-               write_waypoint(point.waypoint, point.run_arc, problem->distance_arc, out);
-               if (settings.routes != nullptr) {
-                 add_route_point(settings.routes, point);
-               }
-             });
+  const InverseTrack track = inverse_track(settings, *problem);
+  const std::span<const Leg> legs(track.legs, track.count);
+  const Spacing spacing =
+      settings.meridian_degrees > 0
+          ? meridian_spacing(legs, track.length_arc, settings.meridian_degrees,
+                             SpacingFor::table)
+          : table_spacing(track.length_arc, settings.table_interval);
+  walk_track(legs, spacing, [&](const TrackPoint& point) {
+    write_waypoint(point.waypoint, point.run_arc, track.length_arc, out);
+    if (settings.routes != nullptr) {
+      add_route_point(settings.routes, point);
+    }
+  });
   if (settings.routes != nullptr) end_route(settings.routes);
 }
 
@@ -158,6 +226,61 @@ void write_sailings(const Sailings& sailings, std::FILE* out) {
     if (sailings.vertex_beyond_arrival) append_text(&line, ", beyond the arrival");
   } else {
     append_text(&line, "none: the track follows the equator");
+  }
+  append_char(&line, '\n');
+  write_line(line, out);
+}
+
+namespace {
+
+// The limit as the positions print their angles, without a hemisphere.
+void append_limit(TextLine* line, double limit_degrees) {
+  const DmsAngle limit = degrees_to_dms(limit_degrees);
+  append_dms(line, limit.degrees, limit.minutes, limit.seconds);
+}
+
+// Where a composite track reaches or leaves the limit, and how far along it.
+void write_limit_point(std::string_view label, const Composite& composite,
+                       double longitude, double run_arc, std::FILE* out) {
+  TextLine line;
+  append_text(&line, label);
+  append_place(&line, composite.limit_colatitude, longitude);
+  append_text(&line, ", ");
+  append_fixed(&line, nautical_miles_of_arc(run_arc), 9, 3);
+  append_text(&line, " naut. miles from departure\n");
+  write_line(line, out);
+}
+
+}  // namespace
+
+void write_composite(const Composite& composite, double limit_degrees, std::FILE* out) {
+  TextLine line;
+  append_text(&line, "Composite track ");
+  switch (composite.kind) {
+    case CompositeKind::within:
+      append_text(&line, "none: the great circle stays within ");
+      append_limit(&line, limit_degrees);
+      break;
+    case CompositeKind::departure_beyond:
+    case CompositeKind::arrival_beyond:
+      append_text(&line, composite.kind == CompositeKind::departure_beyond
+                             ? "none: the departure lies beyond "
+                             : "none: the arrival lies beyond ");
+      append_limit(&line, limit_degrees);
+      break;
+    case CompositeKind::composite:
+      append_fixed(&line, nautical_miles_of_arc(composite.length_arc), 8, 3);
+      append_text(&line, " naut. miles, course ");
+      append_heading_of(&line, composite.departure_heading);
+      append_text(&line, ", ");
+      append_fixed(&line, composite.excess_nautical_miles, 8, 3);
+      append_text(&line, " naut. miles longer\n");
+      write_line(line, out);
+      write_limit_point("Limit reached at ", composite, composite.reached_longitude,
+                        composite.before_arc, out);
+      write_limit_point("Limit left at    ", composite, composite.left_longitude,
+                        composite.before_arc + composite.along_arc, out);
+      return;
   }
   append_char(&line, '\n');
   write_line(line, out);

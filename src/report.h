@@ -25,8 +25,10 @@ struct Routes;
 struct ReportSettings {
   double table_interval = kDefaultTableInterval;  // nautical miles
   EarthModel earth = EarthModel::sphere;
-  bool sailings = false;     // the rhumb line and the vertex after the headings
-  Routes* routes = nullptr;  // route files to add every problem to
+  bool sailings = false;        // the rhumb line and the vertex after the headings
+  double limit_degrees = 0;     // composite sailing within this latitude; 0: none
+  double meridian_degrees = 0;  // points where the track crosses these; 0: none
+  Routes* routes = nullptr;     // route files to add every problem to
 };
 
 // The plain calculator: reports one problem on the sphere, reading the pause
@@ -44,6 +46,8 @@ void write_arrival(const Arrival& arrival, std::FILE* out);
 void write_track(const Track& track, std::FILE* out);
 struct Sailings;
 void write_sailings(const Sailings& sailings, std::FILE* out);
+struct Composite;
+void write_composite(const Composite& composite, double limit_degrees, std::FILE* out);
 void write_waypoint(const Waypoint& waypoint, double position, double distance_arc,
                     std::FILE* out);
 

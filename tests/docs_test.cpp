@@ -79,6 +79,8 @@ struct OptionReport {
 const OptionReport kOptionReports[] = {
     {"sailings", {"--sailings"}},
     {"wgs84", {"--earth=wgs84", "--sailings"}},
+    {"limit", {"--limit=40"}},
+    {"meridians", {"--meridians=5"}},
 };
 
 // Every report in examples/: of the plain runs and of the runs with options.
@@ -178,6 +180,8 @@ constexpr const char* kOptions[] = {"-h, --help",
                                     "--angles=dotted|degrees",
                                     "--earth=sphere|wgs84",
                                     "--sailings",
+                                    "--limit=LAT",
+                                    "--meridians=DEG",
                                     "--gpx=FILE",
                                     "--geojson=FILE",
                                     "--csv=FILE"};
@@ -559,7 +563,8 @@ TEST_F(DocsTest, DocumentedReportLinesComeFromTheExamples) {
   }
   // Every label, as words followed by the first number; a waypoint line
   // starts with its parenthesis and the kilometres.
-  std::vector<std::string> starts = {"( ", "Rhumb line ", "Vertex "};
+  std::vector<std::string> starts = {"( ",         "Rhumb line ",       "Vertex ",
+                                     "Composite ", "Limit reached at ", "Limit left at "};
   for (const std::string& label :
        {gcnav_test::kDepartureLabel, gcnav_test::kArrivalLabel,
         gcnav_test::kDistanceLabel, gcnav_test::kDepartureHeadingLabel,
