@@ -12,7 +12,9 @@
 // and distances as arcs on which one nautical mile is one minute.
 #pragma once
 
+#include "constants.h"
 #include "ellipsoid.h"
+#include "notation.h"
 #include "problem.h"
 #include "sphere.h"
 
@@ -105,7 +107,10 @@ void with_course(const Leg& leg, Visit&& visit) {
 // Where a leg ends, and the heading there.
 Waypoint end_of(const Leg& leg);
 
-// An arc as nautical miles: one nautical mile is one minute of arc.
-double nautical_miles_of_arc(double arc);
+// An arc as nautical miles: one nautical mile is one minute of arc. Inline:
+// the route files ask it at every point.
+inline double nautical_miles_of_arc(double arc) {
+  return static_cast<double>(radians_to_degrees(arc) * kNauticalMilesPerDegree);
+}
 
 }  // namespace gcnav
