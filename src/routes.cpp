@@ -32,7 +32,6 @@ constexpr auto kCoordinateUnit =
 constexpr auto kMeasureUnit = static_cast<std::int64_t>(kPowersOfTen[kMeasureDecimals]);
 constexpr std::int64_t kHalfTurnOfCoordinate = 180 * kCoordinateUnit;
 constexpr std::int64_t kTurnOfCoordinate = 360 * kCoordinateUnit;
-constexpr std::int64_t kTurnOfMeasure = 360 * kMeasureUnit;
 // Beyond this many nautical miles a distance is written as the shortest
 // decimal that reads back as it (only an absurd direct distance on the
 // ellipsoid gets there); below it, as an exact scaled integer.
@@ -126,8 +125,9 @@ void append_miles(TextLine* line, double nautical_miles) {
 // ellipsoid.cpp), in degrees, as GeographicLib takes it, and notes that
 // local north turns there. The two stay apart: the route files must round
 // from the radians the report prints from, and the round trip through
-// degrees would move last bits that a printed second or 10^-7 degree can
-// show.
+// degrees moves last bits that a printed second can show (the second of the
+// route's name, for about one entered latitude in 2,000 given to five
+// decimals of a degree).
 struct ChartPosition {
   double colatitude;
   double longitude;
@@ -152,8 +152,9 @@ ChartPosition chart_position(double colatitude, double longitude) {
 // [-90, 90] and longitude in [-180, 180) in units of 10^-7 degree, the
 // distance run, and the heading to steer there in [0, 360) in units of
 // 10^-4 degree and in the notation of the report's table (whole seconds and
-// the compass point). A field that some format prints is added here, filled
-// by route_point, and written by the writers that print it.
+// the compass point). A field that some format prints (a time, say) is added
+// here, filled by route_point from the point or by add_point from the
+// route's ends, and written by the writers that print it.
 struct RoutePoint {
   std::int64_t route;   // its number in the file, from 1
   std::int64_t number;  // of the point in its route, from 1
