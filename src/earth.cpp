@@ -44,8 +44,4 @@ Waypoint end_of(const Leg& leg) {
   return end;
 }
 
-double nautical_miles_of_arc(double arc) {
-  return static_cast<double>(radians_to_degrees(arc) * kNauticalMilesPerDegree);
-}
-
 }  // namespace gcnav

@@ -12,7 +12,9 @@
 // and distances as arcs on which one nautical mile is one minute.
 #pragma once
 
+#include "constants.h"
 #include "ellipsoid.h"
+#include "notation.h"
 #include "problem.h"
 #include "sphere.h"
 
@@ -141,7 +143,10 @@ void composite_legs(EarthModel earth, const Composite& composite,
 // Where a leg ends, and the heading there.
 Waypoint end_of(const Leg& leg);
 
-// An arc as nautical miles: one nautical mile is one minute of arc.
-double nautical_miles_of_arc(double arc);
+// An arc as nautical miles: one nautical mile is one minute of arc. Inline:
+// the route files ask it at every point.
+inline double nautical_miles_of_arc(double arc) {
+  return static_cast<double>(radians_to_degrees(arc) * kNauticalMilesPerDegree);
+}
 
 }  // namespace gcnav

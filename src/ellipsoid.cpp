@@ -57,7 +57,9 @@ struct GeographicPoint {
 
 // A latitude beyond a pole goes on over it, down the meridian half a turn
 // away, as the sphere's triangle takes a colatitude outside [0, pi]. Every
-// step is exact for the latitudes that need it.
+// step is exact for the latitudes that need it. (The route files carry a
+// latitude over the pole in radians, as the report prints it:
+// chart_position in routes.cpp.)
 GeographicPoint geographic_point(double colatitude, double longitude) {
   GeographicPoint place{
       static_cast<double>(kDegreesPerQuarterTurn - radians_to_degrees(colatitude)),

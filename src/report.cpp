@@ -5,7 +5,6 @@
 
 #include "constants.h"
 #include "earth.h"
-#include "input.h"
 #include "notation.h"
 #include "routes.h"
 #include "text.h"
@@ -142,14 +141,6 @@ void report_inverse(const ReportSettings& settings, NavProblem* problem, std::FI
 }
 
 }  // namespace
-
-void report_solution(NavProblem* problem, std::FILE* in, std::FILE* out) {
-  const ReportSettings plain;
-  if (report_problem(plain, problem, out)) {
-    read_pause(in);
-    report_table(plain, problem, out);
-  }
-}
 
 bool report_problem(const ReportSettings& settings, NavProblem* problem, std::FILE* out) {
   if (problem->heading_given != 0) {

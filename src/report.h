@@ -31,10 +31,6 @@ struct ReportSettings {
   Routes* routes = nullptr;     // route files to add every problem to
 };
 
-// The plain calculator: reports one problem on the sphere, reading the pause
-// from `in` between an inverse report and its table.
-void report_solution(NavProblem* problem, std::FILE* in, std::FILE* out);
-
 // Reports a problem up to the pause; true when a table is to follow it.
 bool report_problem(const ReportSettings& settings, NavProblem* problem, std::FILE* out);
 // The waypoint table of an inverse problem already reported.

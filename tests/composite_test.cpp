@@ -758,7 +758,8 @@ std::vector<double> meridians_between(double start, double run, double step) {
   std::vector<double> meridians;
   for (long turn = static_cast<long>(std::floor((from + 180) / 360)) - 1;
        360.0 * static_cast<double>(turn) - 180 < to; ++turn) {
-    for (long k = static_cast<long>(std::ceil(-180 / step)); k * step <= 180; ++k) {
+    for (long k = static_cast<long>(std::ceil(-180 / step));
+         static_cast<double>(k) * step <= 180; ++k) {
       const double m = static_cast<double>(k) * step;
       if (m <= -180) continue;
       const double u = m + 360.0 * static_cast<double>(turn);
@@ -774,7 +775,8 @@ std::vector<double> meridians_between(double start, double run, double step) {
     std::vector<std::pair<double, double>> by_run;
     for (long turn = static_cast<long>(std::floor((from + 180) / 360)) - 1;
          360.0 * static_cast<double>(turn) - 180 < to; ++turn) {
-      for (long k = static_cast<long>(std::ceil(-180 / step)); k * step <= 180; ++k) {
+      for (long k = static_cast<long>(std::ceil(-180 / step));
+           static_cast<double>(k) * step <= 180; ++k) {
         const double m = static_cast<double>(k) * step;
         if (m <= -180) continue;
         const double u = m + 360.0 * static_cast<double>(turn);

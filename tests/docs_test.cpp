@@ -314,6 +314,19 @@ TEST_F(DocsTest, VersionNamesGcnavGeographicLibAndTheLicence) {
   EXPECT_EQ(version.out, expected_version_text());
 }
 
+// The newest release in the changelog is the version gcnav says it is; an
+// Unreleased section may stand above it.
+TEST_F(DocsTest, ChangelogsNewestReleaseIsTheProjectVersion) {
+  std::istringstream changelog(read_file(kSourceDir / "CHANGELOG.md"));
+  std::string newest;
+  for (std::string line; newest.empty() && std::getline(changelog, line);) {
+    if (line.starts_with("## [") && !line.starts_with("## [Unreleased]")) {
+      newest = line.substr(4, line.find(']') - 4);
+    }
+  }
+  EXPECT_EQ(newest, GCNAV_PROJECT_VERSION);
+}
+
 TEST_F(DocsTest, HelpAndVersionFailWhenTheyCannotBeWritten) {
   for (const char* option : {"--help", "--version"}) {
     const Outcome full = run_gcnav({.args = {option},

@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "dotted_oracle.h"
 #include "notation.h"
 #include "prompts.h"
 #include "report_lines.h"
@@ -119,7 +120,7 @@ std::string heading_line(int d, int m, int s, const char* name) {
 }
 
 // ---------------------------------------------------------------------------
-// parse_dms
+// parse_dms: the oracle of the dotted reader (dotted_oracle.h)
 
 TEST(ParseDms, Variants) {
   struct Case {
