@@ -31,7 +31,11 @@ enum kind {
   ARRIVAL_LONGITUDE,
   DISTANCE,
   HEADING_OF_ARRIVAL,
-  WAYPOINT
+  WAYPOINT,
+  COMPOSITE,
+  COMPOSITE_NONE,
+  LIMIT_REACHED,
+  LIMIT_LEFT
 };
 
 /* One position or heading: three numbers and a letter or a name. */
@@ -41,10 +45,13 @@ struct angle {
   char name[NAME_CAPACITY];
 };
 
+#define PHRASE_CAPACITY 48
+
 struct line {
   enum kind kind;
   double x[3];
   struct angle a[3];
+  char phrase[PHRASE_CAPACITY]; /* of a "Composite track none" line */
 };
 
 static const char *const FORMAT_DEPARTURE =
@@ -68,6 +75,17 @@ static const char *const FORMAT_WAYPOINT =
 static int starts(const char *text, const char *prefix) {
   return strncmp(text, prefix, strlen(prefix)) == 0;
 }
+
+static const char *const FORMAT_COMPOSITE =
+    "Composite track %8.3f naut. miles, course %4d\xF8%2d'%2d\" (%s), "
+    "%8.3f naut. miles longer\n";
+static const char *const FORMAT_COMPOSITE_NONE = "Composite track none: %s %4d\xF8%2d'%2d\"\n";
+static const char *const FORMAT_LIMIT_REACHED =
+    "Limit reached at %4d\xF8%2d'%2d\" %c %4d\xF8%2d'%2d\" %c, "
+    "%9.3f naut. miles from departure\n";
+static const char *const FORMAT_LIMIT_LEFT =
+    "Limit left at    %4d\xF8%2d'%2d\" %c %4d\xF8%2d'%2d\" %c, "
+    "%9.3f naut. miles from departure\n";
 
 /* Takes one reference line apart; returns 0 for a line of no known form. */
 static int parse(const char *text, struct line *l) {
@@ -102,6 +120,30 @@ static int parse(const char *text, struct line *l) {
                   &a[1].m, &a[1].s, &a[1].letter, &a[2].d, &a[2].m, &a[2].s,
                   a[2].name) == 14;
   }
+  if (starts(text, "Composite track none: ")) {
+    l->kind = COMPOSITE_NONE;
+    const char *limit = strstr(text, "within ");
+    if (limit == NULL) limit = strstr(text, "beyond ");
+    if (limit == NULL) return 0;
+    const size_t length = (size_t)(limit - text) + 6 - strlen("Composite track none: ");
+    if (length >= PHRASE_CAPACITY) return 0;
+    memcpy(l->phrase, text + strlen("Composite track none: "), length);
+    l->phrase[length] = '\0';
+    return sscanf(limit + 6, "%d\xF8%d'%d\"", &a[0].d, &a[0].m, &a[0].s) == 3;
+  }
+  if (starts(text, "Composite track ")) {
+    l->kind = COMPOSITE;
+    return sscanf(text,
+                  "Composite track %lf naut. miles, course %d\xF8%d'%d\" (%7[^)]), "
+                  "%lf naut. miles longer",
+                  &l->x[0], &a[0].d, &a[0].m, &a[0].s, a[0].name, &l->x[1]) == 6;
+  }
+  if (starts(text, "Limit reached at ") || starts(text, "Limit left at    ")) {
+    l->kind = text[6] == 'r' ? LIMIT_REACHED : LIMIT_LEFT;
+    return sscanf(text + 17, "%d\xF8%d'%d\" %c %d\xF8%d'%d\" %c, %lf", &a[0].d, &a[0].m,
+                  &a[0].s, &a[0].letter, &a[1].d, &a[1].m, &a[1].s, &a[1].letter,
+                  &l->x[0]) == 9;
+  }
   return 0;
 }
 
@@ -133,6 +175,18 @@ static void print(FILE *out, const struct line *l) {
     case WAYPOINT:
       fprintf(out, FORMAT_WAYPOINT, l->x[0], l->x[1], a[0].d, a[0].m, a[0].s, a[0].letter,
               a[1].d, a[1].m, a[1].s, a[1].letter, a[2].d, a[2].m, a[2].s, a[2].name);
+      break;
+    case COMPOSITE:
+      fprintf(out, FORMAT_COMPOSITE, l->x[0], a[0].d, a[0].m, a[0].s, a[0].name, l->x[1]);
+      break;
+    case COMPOSITE_NONE:
+      fprintf(out, FORMAT_COMPOSITE_NONE, l->phrase, a[0].d, a[0].m, a[0].s);
+      break;
+    case LIMIT_REACHED:
+    case LIMIT_LEFT:
+      fprintf(out, l->kind == LIMIT_REACHED ? FORMAT_LIMIT_REACHED : FORMAT_LIMIT_LEFT,
+              a[0].d, a[0].m, a[0].s, a[0].letter, a[1].d, a[1].m, a[1].s, a[1].letter,
+              l->x[0]);
       break;
   }
 }

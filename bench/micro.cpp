@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "input.h"
+#include "loop.h"
 #include "notation.h"
 #include "problem.h"
 #include "report.h"

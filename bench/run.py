@@ -26,9 +26,12 @@ file:
 Then, in rounds of their own, gcnav --earth=wgs84 on the same direct problems
 against GeodSolve and geod +ellps=WGS84 on the WGS84 ellipsoid, its waypoint
 tables against the floor printing them, gcnav with and without
---sailings on the inverse problems on either earth, and the same tables with
+--sailings on the inverse problems on either earth, the same tables with
 and without a passage plan (--speed --depart: a time of day on every line;
-target: at most 10 % slower).
+target: at most 10 % slower); and on either earth the tables of composite
+tracks (--limit, on problems whose great circles mostly run poleward of it)
+and tables by meridian (--meridians, on the inverse problems) against the
+floor printing them.
 
 Prints medians of problems/s, table lines/s and MB/s with gcnav's lead over
 each (gcnav's rate divided by the row's), peak resident memory (the floor's
@@ -422,6 +425,7 @@ def main():
                             table_lines / by("inverse")["gcnav"].median())
     ellipsoid_benchmark(tools, file, args.runs, args.direct, args.inverse)
     passage_benchmark(tools, file, args.runs, args.inverse)
+    composite_benchmark(tools, file, args.runs, args.inverse, rng)
 
 
 def direct_routes_benchmark(tools, file, direct, runs, table_lines_per_second):
@@ -571,6 +575,74 @@ def passage_benchmark(tools, file, runs, inverse_count):
         checks.append((cost <= 0.10, f"--speed --depart costs <= 10 % of a table's time "
                                      f"on the {earth}: {100 * cost:+.1f} %"))
     print("\nTargets of the passage plan:")
+    for holds, text in checks:
+        print(f"  {'holds' if holds else 'FAILS'}  {text}")
+
+
+# ------------------------------------------- composite tracks and meridians --
+
+COMPOSITE_LIMIT = 45          # degrees: --limit of the composite tables
+MERIDIAN_SPACING = 0.1        # degrees: --meridians of the tables by meridian
+
+
+def composite_problems(count, rng):
+    """Ends within the limit and far apart in longitude, so that most great
+    circles run poleward of it and the track is composite."""
+    problems = []
+    bound = int(COMPOSITE_LIMIT * 0.9 * 3600)
+    for _ in range(count):
+        side = rng.choice((1, -1))
+        latitude = side * rng.randint(0, bound)
+        latitude2 = side * rng.randint(0, bound)
+        longitude = rng.randint(-180 * 3600, 180 * 3600)
+        run = rng.choice((1, -1)) * rng.randint(60 * 3600, 175 * 3600)
+        longitude2 = (longitude + run + 180 * 3600) % (360 * 3600) - 180 * 3600
+        problems.append((latitude, longitude, latitude2, longitude2))
+    return problems
+
+
+def composite_benchmark(tools, file, runs, inverse_count, rng):
+    """Tables of composite tracks (--limit) and tables by meridian
+    (--meridians) on either earth, each against the floor printing the same
+    lines. Its own interleaved rounds, after the others."""
+    write_gcnav_inverse(file("composite.txt"), composite_problems(inverse_count, rng))
+    workloads = {
+        "composite": ([f"--limit={COMPOSITE_LIMIT}"], "composite.txt"),
+        "meridians": ([f"--meridians={MERIDIAN_SPACING}"], "inverse.txt"),
+    }
+    subjects = []
+    for earth, earth_options in (("sphere", []), ("ellipsoid", ["--earth=wgs84"])):
+        for kind, (options, problems) in workloads.items():
+            workload = f"{earth} {kind}"
+            stem = f"{earth}_{kind}"
+            command = [tools.gcnav] + earth_options + options + [file(problems)]
+            measure(tools, command + [file(f"reference_{stem}.out")])
+            output = file(f"gcnav_{stem}.out")
+            subjects.append(Subject("gcnav", workload, command + [output], output))
+            output = file(f"floor_{stem}.out")
+            subjects.append(Subject("floor", workload,
+                                    [tools.floor, file(f"reference_{stem}.out"), output],
+                                    output, clock=file("floor_clock.txt")))
+
+    print(f"\nComposite tracks (--limit={COMPOSITE_LIMIT}) and tables by meridian "
+          f"(--meridians={MERIDIAN_SPACING}): {runs} interleaved runs of each, medians")
+    for _ in range(runs):
+        for s in subjects:
+            s.run_once(tools)
+    checks = []
+    for s in subjects:
+        stem = s.workload.replace(" ", "_")
+        if not same_bytes(s.output, file(f"reference_{stem}.out")):
+            sys.exit(f"run.py: {s.name}'s {s.workload} output is not the reference")
+    for workload in sorted({s.workload for s in subjects}):
+        rows = {s.name: s for s in subjects if s.workload == workload}
+        lines, table_lines = count_lines(file(f"reference_{workload.replace(' ', '_')}.out"))
+        print_table(f"{workload}: {inverse_count:,} inverse problems, {table_lines:,} "
+                    f"table lines of {lines:,}", rows, "table lines/s", table_lines)
+        value = rows["floor"].median() / rows["gcnav"].median()
+        checks.append((value >= 1.0, f"{workload} table lines/s >= 1.0x the floor: "
+                                     f"{value:.2f}x"))
+    print("\nTargets of composite tracks and tables by meridian:")
     for holds, text in checks:
         print(f"  {'holds' if holds else 'FAILS'}  {text}")
 

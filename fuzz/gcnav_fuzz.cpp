@@ -395,7 +395,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   gcnav::Routes* routes = nullptr;
   if (routes_wanted) {
     save_signals(&libfuzzer_signals);
-    if (!gcnav::open_routes(settings, &routes)) std::abort();
+    if (!gcnav::open_routes(settings.route_files, &routes)) std::abort();
     restore_signals(libfuzzer_signals);
   }
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "notation.h"
+
 namespace gcnav {
 namespace {
 
@@ -24,6 +26,8 @@ enum OptionCode : int {
   kEvery,
   kEarth,
   kSailings,
+  kLimit,
+  kMeridians,
   kSpeed,
   kDepart,
   kVoyage,
@@ -50,6 +54,8 @@ constexpr option kLongOptions[] = {
     {"gpx", required_argument, nullptr, route_option(RouteFormat::gpx)},
     {"geojson", required_argument, nullptr, route_option(RouteFormat::geojson)},
     {"csv", required_argument, nullptr, route_option(RouteFormat::csv)},
+    {"limit", required_argument, nullptr, kLimit},
+    {"meridians", required_argument, nullptr, kMeridians},
     {"speed", required_argument, nullptr, kSpeed},
     {"depart", required_argument, nullptr, kDepart},
     {"voyage", no_argument, nullptr, kVoyage},
@@ -68,6 +74,21 @@ bool parse_interval(const char* text, double* miles) {
     return false;
   }
   *miles = value;
+  return true;
+}
+
+// An angle in degrees as --angles=degrees reads one, without a hemisphere
+// letter, within (0, most]: for --limit below 90, and for --meridians up to
+// 180 and no finer than a second of arc, as the table prints longitudes (a
+// finer spacing would only list meridians that print alike).
+constexpr double kLimitBelow = 90.0;      // degrees
+constexpr double kMostMeridians = 180.0;  // degrees
+constexpr double kFinestMeridians = 1.0 / 3600;
+bool parse_degrees(const char* text, double* degrees) {
+  const DegreesReading reading =
+      read_degrees(text, std::strlen(text), AngleKind::heading);
+  if (reading.form != DegreesForm::angle || !std::isfinite(reading.degrees)) return false;
+  *degrees = reading.degrees;
   return true;
 }
 
@@ -179,6 +200,27 @@ bool take_option(int code, const char* value, Settings* settings, std::string* e
       *error = "--every takes a number of nautical miles from 0.01 up, not '" +
                shown_name(value) + "'";
       return false;
+    case kLimit:
+      if (parse_degrees(value, &settings->limit_degrees) && settings->limit_degrees > 0 &&
+          settings->limit_degrees < kLimitBelow) {
+        return true;
+      }
+      *error =
+          "--limit takes a latitude in degrees over 0 and under 90, without N or S, not "
+          "'" +
+          shown_name(value) + "'";
+      return false;
+    case kMeridians:
+      if (parse_degrees(value, &settings->meridian_degrees) &&
+          settings->meridian_degrees >= kFinestMeridians &&
+          settings->meridian_degrees <= kMostMeridians) {
+        return true;
+      }
+      *error =
+          "--meridians takes degrees of longitude from one second (0.0002778) up to 180, "
+          "not '" +
+          shown_name(value) + "'";
+      return false;
     case kSpeed:
       return take_speed(value, &settings->passage.speed_knots, error);
     case kDepart:
@@ -222,6 +264,7 @@ Invocation parse_arguments(int argc, char** argv, Settings* settings,
   optind = 0;  // a full reset, so that a second parse starts afresh
   bool help = false;
   bool version = false;
+  bool every = false;
   for (;;) {
     const int code = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
     if (code == -1) break;
@@ -244,6 +287,13 @@ Invocation parse_arguments(int argc, char** argv, Settings* settings,
     } else if (!take_option(code, optarg, settings, error)) {
       return Invocation::usage_error;
     }
+    every = every || code == kEvery;
+  }
+  if (every && settings->meridian_degrees > 0) {
+    *error =
+        "--meridians and --every cannot go together: the table is either by meridians "
+        "or by interval";
+    return Invocation::usage_error;
   }
   if (help) return Invocation::help;
   if (version) return Invocation::version;

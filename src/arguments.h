@@ -25,6 +25,8 @@ struct Settings {
   double table_interval = kDefaultTableInterval;  // nautical miles
   EarthModel earth = EarthModel::sphere;
   bool sailings = false;
+  double limit_degrees = 0;           // --limit: composite sailing; 0: none
+  double meridian_degrees = 0;        // --meridians: the table by meridians; 0: none
   RouteFiles route_files{};           // by RouteFormat
   PassagePlan passage;                // --speed and --depart
   bool voyage = false;                // the problems are the legs of one voyage

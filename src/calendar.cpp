@@ -8,7 +8,7 @@ namespace {
 // The Gregorian calendar repeats every 400 years, 146,097 days; within a
 // cycle, counting years from March, so that the leap day ends a year, a
 // month's first day follows from (153 * month + 2) / 5 with March as month 0.
-constexpr std::int64_t kDaysPer400Years = 146097;
+constexpr int kDaysPer400Years = 146097;
 constexpr int kDaysPer100Years = 36524;
 constexpr int kDaysPer4Years = 1461;
 constexpr int kDaysPerYear = 365;
@@ -17,11 +17,6 @@ constexpr std::int64_t kDaysBeforeFirstDay = 306;
 constexpr int kHoursPerDay = 24;
 constexpr int kMonthsPerYear = 12;
 constexpr std::int64_t kSecondsPerDay = kMinutesPerDay * kSecondsPerMinuteOfTime;
-
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 
 bool is_leap_year(int year) {
   return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
@@ -151,18 +146,20 @@ TimeReading read_utc_time(const char* text) {
 namespace {
 
 void append_two(TextLine* line, int value) {
-  append_text(line, std::string_view(kDigitPairs + 2 * value, 2));
+  char pair[2];
+  put_digit_pair(pair, static_cast<unsigned>(value));
+  append_text(line, std::string_view(pair, 2));
 }
 
 // "YYYY-MM-DD" of the day, for a DayPage.
 void write_day(std::int64_t day, char* text) {
   const CivilDate date = date_of(day);
-  std::memcpy(text, kDigitPairs + 2 * (date.year / 100), 2);
-  std::memcpy(text + 2, kDigitPairs + 2 * (date.year % 100), 2);
+  put_digit_pair(text, static_cast<unsigned>(date.year / 100));
+  put_digit_pair(text + 2, static_cast<unsigned>(date.year % 100));
   text[4] = '-';
-  std::memcpy(text + 5, kDigitPairs + 2 * date.month, 2);
+  put_digit_pair(text + 5, static_cast<unsigned>(date.month));
   text[7] = '-';
-  std::memcpy(text + 8, kDigitPairs + 2 * date.day, 2);
+  put_digit_pair(text + 8, static_cast<unsigned>(date.day));
 }
 
 }  // namespace
@@ -179,9 +176,9 @@ void append_minute(TextLine* line, std::int64_t minute, DayPage* page) {
   char* const text = line->bytes + line->length;
   std::memcpy(text, page->text, sizeof page->text);
   text[10] = ' ';
-  std::memcpy(text + 11, kDigitPairs + 2 * (minute_of_day / kMinutesPerHour), 2);
+  put_digit_pair(text + 11, static_cast<unsigned>(minute_of_day / kMinutesPerHour));
   text[13] = ':';
-  std::memcpy(text + 14, kDigitPairs + 2 * (minute_of_day % kMinutesPerHour), 2);
+  put_digit_pair(text + 14, static_cast<unsigned>(minute_of_day % kMinutesPerHour));
   line->length += kWidth;
 }
 

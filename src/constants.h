@@ -39,4 +39,11 @@ inline constexpr double kKilometresPerStatuteMile = 1.609;
 
 inline constexpr int kCompassPoints = 32;
 
+// A track whose vertex lies within this of a pole (about a metre) passes
+// over the pole; the cosine of the vertex's latitude is then under the
+// second (the angle itself, to round-off).
+inline constexpr double kPoleVertexDegrees = 1e-5;
+inline constexpr double kPoleVertexCosine =
+    kPoleVertexDegrees * kPi / kDegreesPerHalfTurn;
+
 }  // namespace gcnav

@@ -12,7 +12,9 @@
 // and distances as arcs on which one nautical mile is one minute.
 #pragma once
 
+#include "constants.h"
 #include "ellipsoid.h"
+#include "notation.h"
 #include "problem.h"
 #include "sphere.h"
 
@@ -21,13 +23,18 @@ namespace gcnav {
 // A leg of a track: a geodesic of the chosen earth from the departure of
 // `ends`, towards its arrival (the track of an inverse problem) or on its
 // departure heading however far it is sailed (a direct problem, sailed
-// forward), run for length_arc.
-enum class LegKind { to_arrival, on_heading };
+// forward), run for length_arc. A composite track (ellipsoid.h) sails
+// tangent legs, the geodesics through a vertex on the limit (the departure
+// of `ends`, heading due east or west) run from start_arc along them, and a
+// leg along the limit's parallel from the departure of `ends`; GeographicLib
+// lays out both on either earth, as it solves the sailings.
+enum class LegKind { to_arrival, on_heading, tangent, along_parallel };
 struct Leg {
   EarthModel earth;
   LegKind kind;
   NavProblem ends;
   double length_arc;
+  double start_arc = 0;  // tangent legs: where the leg begins, from its vertex
 };
 
 // The answers of one model. Each has, for its course type C:
@@ -44,8 +51,13 @@ struct SphereEarth {
   static NavProblem sailed_forward(const NavProblem& problem) {
     return sphere_sailed_forward(problem);
   }
-  // The triangle lays out both kinds of leg from the departure's heading.
+  static Composite composite(const NavProblem& problem, double limit_degrees) {
+    return sphere_composite(problem, limit_degrees);
+  }
+  // The triangle lays out both kinds of great-circle leg from the
+  // departure's heading.
   static SphereCourse course(const Leg& leg) { return sphere_course(leg.ends); }
+  static const GeographicLib::Geodesic& geodesic() { return sphere_geodesic(); }
 };
 
 struct EllipsoidEarth {
@@ -57,9 +69,15 @@ struct EllipsoidEarth {
   static NavProblem sailed_forward(const NavProblem& problem) {
     return ellipsoid_sailed_forward(problem);
   }
+  static Composite composite(const NavProblem& problem, double limit_degrees) {
+    return ellipsoid_composite(problem, limit_degrees);
+  }
   static EllipsoidCourse course(const Leg& leg) {
     return leg.kind == LegKind::to_arrival ? ellipsoid_course(leg.ends)
                                            : ellipsoid_heading_course(leg.ends);
+  }
+  static const GeographicLib::Geodesic& geodesic() {
+    return GeographicLib::Geodesic::WGS84();
   }
 };
 
@@ -99,13 +117,36 @@ Leg inverse_leg(EarthModel earth, const NavProblem& problem);
 // call through a table at every point.
 template <typename Visit>
 void with_course(const Leg& leg, Visit&& visit) {
-  on_earth(leg.earth, [&](auto model) { visit(model.course(leg)); });
+  on_earth(leg.earth, [&](auto model) {
+    if (leg.kind == LegKind::tangent) {
+      visit(vertex_course(model.geodesic(), leg.ends, leg.start_arc));
+    } else if (leg.kind == LegKind::along_parallel) {
+      visit(parallel_course(model.geodesic(), leg.ends));
+    } else {
+      visit(model.course(leg));
+    }
+  });
 }
+
+// The composite track within a limiting latitude (degrees, 0 to 90) between
+// the two points of an inverse problem, and its legs: before the limit,
+// along it, after it.
+inline Composite composite_on(EarthModel earth, const NavProblem& problem,
+                              double limit_degrees) {
+  return on_earth(earth,
+                  [&](auto model) { return model.composite(problem, limit_degrees); });
+}
+inline constexpr int kCompositeLegs = 3;
+void composite_legs(EarthModel earth, const Composite& composite,
+                    Leg legs[kCompositeLegs]);
 
 // Where a leg ends, and the heading there.
 Waypoint end_of(const Leg& leg);
 
-// An arc as nautical miles: one nautical mile is one minute of arc.
-double nautical_miles_of_arc(double arc);
+// An arc as nautical miles: one nautical mile is one minute of arc. Inline:
+// the route files ask it at every point.
+inline double nautical_miles_of_arc(double arc) {
+  return static_cast<double>(radians_to_degrees(arc) * kNauticalMilesPerDegree);
+}
 
 }  // namespace gcnav

@@ -1,6 +1,7 @@
 #include "ellipsoid.h"
 
 #include <GeographicLib/Geodesic.hpp>
+#include <GeographicLib/Math.hpp>
 #include <GeographicLib/Rhumb.hpp>
 #include <cmath>
 #include <limits>
@@ -12,6 +13,7 @@ namespace {
 
 using GeographicLib::Geodesic;
 using GeographicLib::GeodesicLine;
+using GeographicLib::Math;
 using GeographicLib::Rhumb;
 
 constexpr long double kMetresPerDegreeOfArc =
@@ -26,17 +28,25 @@ constexpr double kSphereRadius =
 // ahead, for a point a tenth of a micrometre behind.
 constexpr double kSameVertexDegrees = 1e-12;
 
-// A vertex within this much latitude of a pole (about a metre) is the pole:
+// A vertex within kPoleVertexDegrees of a pole (constants.h) is the pole:
 // its longitude there is set by the last bits of the two points (a track a
 // micrometre off a meridian turns a quarter of the way round the pole), so
 // it is named on the meridian the track climbs, as a vertex exactly at the
 // pole is.
-constexpr double kPoleVertexDegrees = 1e-5;
 
 // The table's waypoints need positions and azimuths by distance only.
 constexpr unsigned kWaypointCapabilities =
     GeodesicLine::LATITUDE | GeodesicLine::LONGITUDE | GeodesicLine::AZIMUTH |
     GeodesicLine::DISTANCE_IN;
+// A composite track's legs are measured along their arcs as well.
+constexpr unsigned kVertexLineCapabilities =
+    kWaypointCapabilities | GeodesicLine::DISTANCE;
+// A position whose longitude is counted on from the line's start, unreduced.
+constexpr unsigned kUnrolledPosition = GeodesicLine::LATITUDE | GeodesicLine::LONGITUDE |
+                                       GeodesicLine::AZIMUTH | GeodesicLine::LONG_UNROLL;
+// The arc of one radian as metres: a nautical mile of 1852 m per minute.
+constexpr double kMetresPerRadianOfArc =
+    static_cast<double>(kMetresPerDegreeOfArc) * kDegreesPerHalfTurn / kPi;
 
 // A point in GeographicLib's terms: degrees, north and east positive.
 struct GeographicPoint {
@@ -47,7 +57,9 @@ struct GeographicPoint {
 
 // A latitude beyond a pole goes on over it, down the meridian half a turn
 // away, as the sphere's triangle takes a colatitude outside [0, pi]. Every
-// step is exact for the latitudes that need it.
+// step is exact for the latitudes that need it. (The route files carry a
+// latitude over the pole in radians, as the report prints it:
+// chart_position in routes.cpp.)
 GeographicPoint geographic_point(double colatitude, double longitude) {
   GeographicPoint place{
       static_cast<double>(kDegreesPerQuarterTurn - radians_to_degrees(colatitude)),
@@ -93,12 +105,6 @@ double heading_degrees(double azimuth) {
 }
 
 double heading_radians(double azimuth) { return radians_of(heading_degrees(azimuth)); }
-
-// The sphere of the plain calculator, for the sailings.
-const Geodesic& sphere_geodesic() {
-  static const Geodesic sphere(kSphereRadius, 0);
-  return sphere;
-}
 
 const Rhumb& sphere_rhumb() {
   static const Rhumb sphere(kSphereRadius, 0);
@@ -255,6 +261,300 @@ Sailings ellipsoid_sailings(const NavProblem& problem) {
 
 Sailings sphere_sailings(const NavProblem& problem) {
   return sailings_between(sphere_geodesic(), sphere_rhumb(), problem);
+}
+
+const Geodesic& sphere_geodesic() {
+  static const Geodesic sphere(kSphereRadius, 0);
+  return sphere;
+}
+
+// ---- composite sailing
+
+namespace {
+
+// A reduced latitude beta, by its sine and cosine: tan(beta) = (1 - f) tan(phi).
+struct Reduced {
+  double sin;
+  double cos;
+};
+
+Reduced reduced_latitude(double flattening, double latitude_degrees) {
+  double sin_latitude = 0;
+  double cos_latitude = 0;
+  Math::sincosd(latitude_degrees, sin_latitude, cos_latitude);
+  sin_latitude *= 1 - flattening;
+  const double norm = std::hypot(sin_latitude, cos_latitude);
+  return Reduced{sin_latitude / norm, cos_latitude / norm};
+}
+
+// The arc on the auxiliary sphere from a vertex on the limit to a point of
+// reduced latitude beta on the same side of the equator (its sine taken
+// towards the limit): cos(sigma) = sin(beta) / sin(beta_limit). The sine of
+// the arc comes from the difference of squares as a product, so that a point
+// on or next to the limit keeps its digits.
+double degrees_from_vertex(const Reduced& limit, double sin_beta) {
+  const double squares = (limit.sin - sin_beta) * (limit.sin + sin_beta);
+  return Math::atan2d(std::sqrt(squares > 0 ? squares : 0), sin_beta);
+}
+
+// The radius of the parallel through a latitude, a cos(beta), in metres.
+double parallel_radius(double equatorial_radius, double flattening,
+                       double latitude_degrees) {
+  return equatorial_radius * reduced_latitude(flattening, latitude_degrees).cos;
+}
+
+// The point `arc` degrees along a vertex line: its longitude unrolled from
+// the vertex, its azimuth and the metres run (negative before the vertex).
+struct LinePoint {
+  double longitude;
+  double azimuth;
+  double metres;
+};
+
+LinePoint point_at_arc(const GeodesicLine& line, double arc) {
+  LinePoint point{};
+  double latitude = 0;
+  double unused = 0;
+  line.GenPosition(true, arc, kUnrolledPosition | GeodesicLine::DISTANCE, latitude,
+                   point.longitude, point.azimuth, point.metres, unused, unused, unused,
+                   unused);
+  return point;
+}
+
+// Whether the great circle between the two points runs poleward of the
+// limit, and on which side: the latitude of its vertex when the vertex lies
+// between them (a track along a meridian has it at the pole it passes), or 0.
+double vertex_latitude_between(const GeodesicLine& line) {
+  double sin_equatorial = 0;
+  double cos_equatorial = 0;
+  line.EquatorialAzimuth(sin_equatorial, cos_equatorial);
+  if (cos_equatorial == 0) return 0;  // along the equator
+  const double arc = arc_to_first_vertex(line.EquatorialArc());
+  if (arc > line.Arc()) return 0;
+  double latitude = 0;
+  double longitude = 0;
+  line.ArcPosition(arc, latitude, longitude);
+  if (sin_equatorial == 0) latitude = std::copysign(kDegreesPerQuarterTurn, latitude);
+  return latitude;
+}
+
+// A point typed on the limit comes back from its colatitude in radians an
+// ulp or so away from it: within this (about 0.1 mm) it lies on the limit.
+constexpr double kOnTheLimitDegrees = 1e-9;
+
+Composite composite_between(const Geodesic& earth, const NavProblem& problem,
+                            double limit) {
+  Composite composite{};
+  const GeographicPoint departure = departure_of(problem);
+  const GeographicPoint arrival = arrival_of(problem);
+  if (std::fabs(departure.latitude) > limit + kOnTheLimitDegrees) {
+    composite.kind = CompositeKind::departure_beyond;
+    return composite;
+  }
+  if (std::fabs(arrival.latitude) > limit + kOnTheLimitDegrees) {
+    composite.kind = CompositeKind::arrival_beyond;
+    return composite;
+  }
+  const GeodesicLine great_circle = earth.InverseLine(
+      departure.latitude, departure.longitude, arrival.latitude, arrival.longitude);
+  const double vertex = vertex_latitude_between(great_circle);
+  if (!(std::fabs(vertex) > limit)) {
+    composite.kind = CompositeKind::within;
+    return composite;
+  }
+  composite.kind = CompositeKind::composite;
+  const double side = vertex > 0 ? 1 : -1;
+  double sin_equatorial = 0;
+  double cos_equatorial = 0;
+  great_circle.EquatorialAzimuth(sin_equatorial, cos_equatorial);
+  // A track over a pole goes either way round it; it is sailed eastward, and
+  // so is one whose vertex is the pole to a metre (which way it passes is a
+  // matter of the last bits of its ends).
+  composite.eastward = !(sin_equatorial < 0) ||
+                       kDegreesPerQuarterTurn - std::fabs(vertex) < kPoleVertexDegrees;
+  const double direction = composite.eastward ? 1 : -1;
+  const double whole_run =
+      std::fabs(point_at_arc(great_circle, great_circle.Arc()).longitude -
+                great_circle.Longitude());
+
+  // Both tangent legs lie on geodesics with a vertex on the limit, heading
+  // due east or west there: one line serves for both, its longitudes counted
+  // from its vertex.
+  const double flattening = earth.Flattening();
+  const Reduced limit_reduced = reduced_latitude(flattening, limit);
+  const double along_azimuth = direction * kDegreesPerQuarterTurn;
+  const GeodesicLine tangent =
+      earth.Line(side * limit, 0, along_azimuth, kVertexLineCapabilities);
+  const LinePoint before = point_at_arc(
+      tangent,
+      -degrees_from_vertex(limit_reduced,
+                           side * reduced_latitude(flattening, departure.latitude).sin));
+  const LinePoint after = point_at_arc(
+      tangent,
+      degrees_from_vertex(limit_reduced,
+                          side * reduced_latitude(flattening, arrival.latitude).sin));
+  const double before_run = std::fabs(before.longitude);
+  const double after_run = std::fabs(after.longitude);
+  double along_run = whole_run - before_run - after_run;
+  if (!(along_run > 0)) along_run = 0;
+  const double along_metres = earth.EquatorialRadius() * limit_reduced.cos *
+                              static_cast<double>(degrees_to_radians(along_run));
+
+  composite.limit_colatitude = colatitude_of(side * limit);
+  composite.reached_longitude =
+      radians_of(Math::AngNormalize(departure.longitude + direction * before_run));
+  composite.left_longitude =
+      radians_of(Math::AngNormalize(arrival.longitude - direction * after_run));
+  composite.heading_along = heading_radians(along_azimuth);
+  composite.before_arc = arc_of_metres(-before.metres);
+  composite.along_arc = arc_of_metres(along_metres);
+  composite.after_arc = arc_of_metres(after.metres);
+  const double metres = -before.metres + along_metres + after.metres;
+  composite.length_arc = arc_of_metres(metres);
+  composite.departure_heading = heading_radians(before.azimuth);
+  composite.arrival_heading_degrees = heading_degrees(after.azimuth);
+  composite.arrival_heading = radians_of(composite.arrival_heading_degrees);
+  const double excess = (metres - great_circle.Distance()) / kMetresPerNauticalMile;
+  composite.excess_nautical_miles = excess > 0 ? excess : 0;
+  return composite;
+}
+
+// Radians of longitude per radian of arc run on a heading at a latitude.
+double longitude_rate(double equatorial_radius, double flattening, double latitude,
+                      double azimuth) {
+  return Math::sind(azimuth) * kMetresPerRadianOfArc /
+         parallel_radius(equatorial_radius, flattening, latitude);
+}
+
+// How fast a geodesic's longitude, colatitude and azimuth change with the arc
+// run (radians per radian of arc) at a point: with the radii of curvature of
+// the meridian, M = a (1 - e^2) / W^3, and of the prime vertical, N = a / W
+// (W^2 = 1 - e^2 sin^2(latitude)), whose parallel has the radius N cos(latitude),
+// d(longitude)/ds = sin(azimuth) / (N cos(latitude)),
+// d(latitude)/ds = cos(azimuth) / M and
+// d(azimuth)/ds = sin(azimuth) tan(latitude) / N.
+void set_rates(double equatorial_radius, double flattening, double latitude,
+               double azimuth, LongitudeRun* run) {
+  double sin_latitude = 0;
+  double cos_latitude = 0;
+  Math::sincosd(latitude, sin_latitude, cos_latitude);
+  double sin_azimuth = 0;
+  double cos_azimuth = 0;
+  Math::sincosd(azimuth, sin_azimuth, cos_azimuth);
+  const double eccentricity_squared = flattening * (2 - flattening);
+  const double w_squared = 1 - eccentricity_squared * sin_latitude * sin_latitude;
+  const double prime_vertical = equatorial_radius / std::sqrt(w_squared);
+  const double meridian = prime_vertical * (1 - eccentricity_squared) / w_squared;
+  const double across = sin_azimuth * kMetresPerRadianOfArc / prime_vertical;
+  run->rate = across / cos_latitude;
+  run->colatitude_rate = -cos_azimuth * kMetresPerRadianOfArc / meridian;
+  run->heading_rate = across * sin_latitude / cos_latitude;
+}
+
+// `origin`: degrees of unrolled longitude from the line's start to the
+// course's.
+LongitudeRun unrolled_run(const GeodesicLine& line, double metres, double origin) {
+  double latitude = 0;
+  double longitude = 0;
+  double azimuth = 0;
+  double unused = 0;
+  line.GenPosition(false, metres, kUnrolledPosition, latitude, longitude, azimuth, unused,
+                   unused, unused, unused, unused);
+  LongitudeRun run{
+      Waypoint{colatitude_of(latitude), radians_of(Math::AngNormalize(longitude)),
+               heading_radians(azimuth)},
+      radians_of(longitude - line.Longitude() - origin), 0, 0, 0};
+  set_rates(line.EquatorialRadius(), line.Flattening(), latitude, azimuth, &run);
+  return run;
+}
+
+// Along a meridian, or passing a pole within a metre: the sine of the
+// azimuth at the equator is the cosine of the vertex's reduced latitude.
+bool line_along_meridian(const GeodesicLine& line) {
+  double sin_equatorial = 0;
+  double cos_equatorial = 0;
+  line.EquatorialAzimuth(sin_equatorial, cos_equatorial);
+  return std::fabs(sin_equatorial) < kPoleVertexCosine;
+}
+
+}  // namespace
+
+Composite ellipsoid_composite(const NavProblem& problem, double limit_degrees) {
+  return composite_between(Geodesic::WGS84(), problem, limit_degrees);
+}
+
+Composite sphere_composite(const NavProblem& problem, double limit_degrees) {
+  return composite_between(sphere_geodesic(), problem, limit_degrees);
+}
+
+VertexCourse vertex_course(const Geodesic& earth, const NavProblem& vertex,
+                           double start_arc) {
+  const GeographicPoint place =
+      geographic_point(vertex.departure_colatitude, vertex.departure_longitude);
+  VertexCourse course{
+      earth.Line(place.latitude, place.longitude,
+                 static_cast<double>(radians_to_degrees(vertex.departure_heading)),
+                 kWaypointCapabilities),
+      metres_of_arc(start_arc), 0};
+  double latitude = 0;
+  double azimuth = 0;
+  double unused = 0;
+  if (course.start_metres != 0) {
+    course.line.GenPosition(false, course.start_metres, kUnrolledPosition, latitude,
+                            course.start_longitude, azimuth, unused, unused, unused,
+                            unused, unused);
+    course.start_longitude -= course.line.Longitude();
+  }
+  return course;
+}
+
+Waypoint waypoint_on(const VertexCourse& course, double position) {
+  double latitude = 0;
+  double longitude = 0;
+  double azimuth = 0;
+  course.line.Position(course.start_metres + metres_of_arc(position), latitude, longitude,
+                       azimuth);
+  return Waypoint{colatitude_of(latitude), radians_of(longitude),
+                  heading_radians(azimuth)};
+}
+
+ParallelCourse parallel_course(const Geodesic& earth, const NavProblem& start) {
+  const double latitude = static_cast<double>(
+      kDegreesPerQuarterTurn - radians_to_degrees(start.departure_colatitude));
+  const double rate =
+      longitude_rate(earth.EquatorialRadius(), earth.Flattening(), latitude,
+                     static_cast<double>(radians_to_degrees(start.departure_heading)));
+  return ParallelCourse{start.departure_colatitude, start.departure_longitude,
+                        start.departure_heading, rate};
+}
+
+Waypoint waypoint_on(const ParallelCourse& course, double position) {
+  return Waypoint{
+      course.colatitude,
+      longitude_within_half_turn(course.longitude + course.longitude_per_arc * position),
+      course.heading};
+}
+
+LongitudeRun longitude_run_on(const EllipsoidCourse& course, double position) {
+  return unrolled_run(course.line, metres_of_arc(position), 0);
+}
+
+LongitudeRun longitude_run_on(const VertexCourse& course, double position) {
+  return unrolled_run(course.line, course.start_metres + metres_of_arc(position),
+                      course.start_longitude);
+}
+
+LongitudeRun longitude_run_on(const ParallelCourse& course, double position) {
+  const double run = course.longitude_per_arc * position;
+  return LongitudeRun{waypoint_on(course, position), run, course.longitude_per_arc, 0, 0};
+}
+
+bool along_meridian(const EllipsoidCourse& course) {
+  return line_along_meridian(course.line);
+}
+
+bool along_meridian(const VertexCourse& course) {
+  return line_along_meridian(course.line);
 }
 
 }  // namespace gcnav

@@ -23,6 +23,7 @@
 //    on round the earth).
 #pragma once
 
+#include <GeographicLib/Geodesic.hpp>
 #include <GeographicLib/GeodesicLine.hpp>
 
 #include "problem.h"
@@ -66,5 +67,78 @@ struct Sailings {
 };
 Sailings ellipsoid_sailings(const NavProblem& problem);
 Sailings sphere_sailings(const NavProblem& problem);
+
+// GeographicLib's solver of the sphere of the plain calculator: an ellipsoid
+// of flattening 0 on which a nautical mile of 1852 m is a minute of arc.
+const GeographicLib::Geodesic& sphere_geodesic();
+
+// Composite sailing: the shortest track between two points that keeps within
+// a limiting latitude of the equator. Where the great circle (the geodesic)
+// between them runs poleward of the limit, the track is the geodesic from
+// the departure that touches the limit's parallel (its vertex on it), the
+// parallel itself, and the geodesic that leaves the parallel at its vertex
+// for the arrival. By Clairaut's relation, cos(beta) sin(azimuth) is the
+// same all along a geodesic (beta the reduced latitude, on GeographicLib's
+// auxiliary sphere); at a vertex on the limit it is cos(beta_limit), and the
+// arc from that vertex to a point of reduced latitude beta is sigma with
+// sin(beta) = sin(beta_limit) cos(sigma). Both tangent legs are therefore
+// laid out from their vertices, exact in tangency by construction. On the
+// sphere the same with flattening 0.
+enum class CompositeKind {
+  composite,         // tangent leg, parallel, tangent leg
+  within,            // the great circle keeps within the limit
+  departure_beyond,  // the departure lies poleward of the limit
+  arrival_beyond,    // so does the arrival
+};
+struct Composite {
+  CompositeKind kind;
+  bool eastward;
+  double limit_colatitude;   // the parallel sailed: the limit, north or south
+  double reached_longitude;  // where the track reaches the limit ...
+  double left_longitude;     // ... and where it leaves it, within [-pi, pi]
+  double heading_along;      // due east or due west, radians
+  double before_arc;         // from the departure to the limit
+  double along_arc;          // along the parallel
+  double after_arc;          // from the limit to the arrival
+  double length_arc;
+  double departure_heading;  // radians, in [0, 2 pi]
+  double arrival_heading;
+  double arrival_heading_degrees;
+  double excess_nautical_miles;  // over the great circle, never negative
+};
+Composite ellipsoid_composite(const NavProblem& problem, double limit_degrees);
+Composite sphere_composite(const NavProblem& problem, double limit_degrees);
+
+// The legs of a composite track on either earth. A tangent leg is the
+// geodesic through `vertex` (a point on the limit, heading due east or west),
+// run from start_arc along it: negative for the leg that reaches the vertex,
+// 0 for the one that leaves it. A parallel is run due east or west from its
+// start at the parallel's own radius.
+struct VertexCourse {
+  GeographicLib::GeodesicLine line;
+  double start_metres;
+  double start_longitude;  // degrees, unrolled from the vertex
+};
+VertexCourse vertex_course(const GeographicLib::Geodesic& earth, const NavProblem& vertex,
+                           double start_arc);
+Waypoint waypoint_on(const VertexCourse& course, double position);
+
+struct ParallelCourse {
+  double colatitude;
+  double longitude;
+  double heading;
+  double longitude_per_arc;  // signed: negative westward
+};
+ParallelCourse parallel_course(const GeographicLib::Geodesic& earth,
+                               const NavProblem& start);
+Waypoint waypoint_on(const ParallelCourse& course, double position);
+
+// How far in longitude each course has run (problem.h).
+LongitudeRun longitude_run_on(const EllipsoidCourse& course, double position);
+LongitudeRun longitude_run_on(const VertexCourse& course, double position);
+LongitudeRun longitude_run_on(const ParallelCourse& course, double position);
+bool along_meridian(const EllipsoidCourse& course);
+bool along_meridian(const VertexCourse& course);
+inline bool along_meridian(const ParallelCourse&) { return false; }
 
 }  // namespace gcnav

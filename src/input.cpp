@@ -314,23 +314,6 @@ OutputMode output_mode_of(std::FILE* out) {
   return isatty(fileno(out)) ? OutputMode::prompting : OutputMode::echo;
 }
 
-Reader reader_for(const Settings& settings, std::FILE* in, std::FILE* out,
-                  OutputMode mode, const char* input_name) {
-  Reader reader;
-  reader.in = in;
-  reader.out = out;
-  reader.mode = mode;
-  reader.strict = settings.strict;
-  reader.angles = settings.angles;
-  reader.input_is_terminal = isatty(fileno(in)) != 0;
-  if (input_name != nullptr) reader.input_name = input_name;
-  return reader;
-}
-
-int read_problem(NavProblem* problem, std::FILE* in, std::FILE* out) {
-  return static_cast<int>(read_problem_in_mode(problem, in, out, output_mode_of(out)));
-}
-
 ReadStatus read_problem_in_mode(NavProblem* problem, std::FILE* in, std::FILE* out,
                                 OutputMode mode) {
   Reader reader;

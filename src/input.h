@@ -25,7 +25,6 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "arguments.h"
 #include "problem.h"
 
 namespace gcnav {
@@ -34,7 +33,7 @@ namespace gcnav {
 // terminal, otherwise an echo of every problem before its result.
 enum class OutputMode { prompting, echo };
 
-// What reading a problem came to; the values are what read_problem returns.
+// What reading a problem came to.
 enum class ReadStatus : int {
   problem_read = 0,
   problem_rejected = 1,    // read, with an error: neither echoed nor reported
@@ -75,11 +74,6 @@ struct Reader {
   bool echo_deferred = false;
 };
 
-// A reader of `in` for a run with these settings; `input_name` (escaped
-// already, or null for standard input) must outlive it.
-Reader reader_for(const Settings& settings, std::FILE* in, std::FILE* out,
-                  OutputMode mode, const char* input_name);
-
 // Reads one line. Returns false when the input ends (or fails) before any
 // character of it.
 bool read_value_line(std::FILE* in, ValueLine* line);
@@ -96,9 +90,6 @@ int read_pause(std::FILE* in);
 // the run.
 bool take_pause(Reader* reader);
 
-// Reads one problem into the record, deciding the mode from the output.
-// Returns a ReadStatus as an int.
-int read_problem(NavProblem* problem, std::FILE* in, std::FILE* out);
 // With the plain settings; line numbers in messages count from the call.
 ReadStatus read_problem_in_mode(NavProblem* problem, std::FILE* in, std::FILE* out,
                                 OutputMode mode);

@@ -1,5 +1,7 @@
 #include "loop.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -16,6 +18,8 @@ ReportSettings report_settings_of(const Settings& settings, Routes* routes) {
   report.table_interval = settings.table_interval;
   report.earth = settings.earth;
   report.sailings = settings.sailings;
+  report.limit_degrees = settings.limit_degrees;
+  report.meridian_degrees = settings.meridian_degrees;
   report.passage = settings.passage;
   report.voyage = settings.voyage;
   return report;
@@ -93,6 +97,19 @@ ReadStatus solve_problems_with(const Settings& settings, Routes* routes, std::FI
   return solve_problems_by(&reader, settings, routes);
 }
 
+Reader reader_for(const Settings& settings, std::FILE* in, std::FILE* out,
+                  OutputMode mode, const char* input_name) {
+  Reader reader;
+  reader.in = in;
+  reader.out = out;
+  reader.mode = mode;
+  reader.strict = settings.strict;
+  reader.angles = settings.angles;
+  reader.input_is_terminal = isatty(fileno(in)) != 0;
+  if (input_name != nullptr) reader.input_name = input_name;
+  return reader;
+}
+
 ReadStatus solve_problems_by(Reader* reader, const Settings& settings, Routes* routes) {
   ReportSettings report = report_settings_of(settings, routes);
   NavProblem problem;
@@ -145,6 +162,14 @@ ReadStatus solve_problems_by(Reader* reader, const Settings& settings, Routes* r
     end_voyage_route(report);
   }
   return status;
+}
+
+void report_solution(NavProblem* problem, std::FILE* in, std::FILE* out) {
+  const ReportSettings plain;
+  if (report_problem(plain, problem, out)) {
+    read_pause(in);
+    report_table(plain, problem, out);
+  }
 }
 
 }  // namespace gcnav

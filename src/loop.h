@@ -2,6 +2,8 @@
 // The mode (prompting at a terminal, echo elsewhere) is decided once from
 // the output stream, which stays the same for the whole run, and so is the
 // pause: the one character read between an inverse report and its table.
+// The loop is where the command line's settings meet the reader and the
+// report.
 #pragma once
 
 #include <cstdio>
@@ -23,5 +25,14 @@ ReadStatus solve_problems_with(const Settings& settings, Routes* routes, std::FI
                                std::FILE* out, OutputMode mode);
 // The same with a reader set up by the caller.
 ReadStatus solve_problems_by(Reader* reader, const Settings& settings, Routes* routes);
+
+// A reader of `in` for a run with these settings; `input_name` (escaped
+// already, or null for standard input) must outlive it.
+Reader reader_for(const Settings& settings, std::FILE* in, std::FILE* out,
+                  OutputMode mode, const char* input_name);
+
+// The plain calculator in one call: reports one problem on the sphere,
+// reading the pause from `in` between an inverse report and its table.
+void report_solution(NavProblem* problem, std::FILE* in, std::FILE* out);
 
 }  // namespace gcnav

@@ -49,15 +49,6 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 // The white space that "%lf" skips in the C locale.
 bool is_space(char c) { return is_blank(c) || (c >= '\n' && c <= '\r'); }
 
-// A NUL ends the text for every purpose: a letter after it does not count.
-bool holds_letter(const char* text, std::size_t length, char upper) {
-  const char lower = static_cast<char>(upper - 'A' + 'a');
-  for (std::size_t i = 0; i < length && text[i] != '\0'; ++i) {
-    if (text[i] == upper || text[i] == lower) return true;
-  }
-  return false;
-}
-
 // A hemisphere letter makes the angle negative as a leading minus does; an
 // angle that is negative already stays as it is.
 DmsAngle made_negative(DmsAngle angle) {
@@ -121,8 +112,6 @@ const char* end_of_hex(const char* p, const char* last) {
 bool starts_hex(const char* p, const char* last) {
   return last - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
 }
-
-int magnitude(std::int16_t part) { return part < 0 ? -part : part; }
 
 }  // namespace
 
@@ -233,39 +222,6 @@ const char* compass_point_name(double heading) {
   return kCompassPointNames[static_cast<int>(quotient) % kCompassPoints];
 }
 
-DmsAngle* parse_dms(DmsAngle* angle, char* line) {
-  char* p = line;
-  while (is_blank(*p)) ++p;
-  const bool negative = *p == '-';
-  for (p = line; *p != '\0'; ++p) {
-    if (!is_digit(*p)) *p = ' ';
-  }
-
-  // "%hd %hd %hd" on what is left, with runs beyond 16 bits saturated.
-  std::int16_t parts[kPartsPerAngle] = {0, 0, 0};
-  p = line;
-  for (int part = 0; part < kPartsPerAngle; ++part) {
-    while (*p == ' ') ++p;
-    if (*p == '\0') break;
-    int value = 0;
-    for (; is_digit(*p); ++p) {
-      value = value * 10 + (*p - '0');
-      if (value > kLargestAnglePart) value = kLargestAnglePart;
-    }
-    parts[part] = static_cast<std::int16_t>(negative ? -value : value);
-  }
-  *angle = DmsAngle{parts[0], parts[1], parts[2]};
-  return angle;
-}
-
-DmsAngle angle_of_line(char* text, std::size_t length, AngleKind kind) {
-  const char letter = negative_letter_of(kind);
-  const bool lettered = letter != 0 && holds_letter(text, length, letter);
-  DmsAngle angle{};
-  parse_dms(&angle, text);
-  return lettered ? made_negative(angle) : angle;
-}
-
 namespace {
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -291,9 +247,10 @@ bool belongs_to(char letter, AngleKind kind) {
 
 }  // namespace
 
-// One pass over the line, reading what parse_dms and the hemisphere letters
-// read (the first three runs of digits, the sign from a leading minus or the
-// letter) and noting on the way what makes the reading doubtful.
+// One pass over the line, reading what the first calculator's rewriting
+// parser and the hemisphere letters read (the first three runs of digits,
+// the sign from a leading minus or the letter) and noting on the way what
+// makes the reading doubtful.
 DottedReading read_dotted(const char* text, AngleKind kind) {
   const char letter = negative_letter_of(kind);
   const char lower = letter != 0 ? static_cast<char>(letter - 'A' + 'a') : 0;

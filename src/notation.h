@@ -39,6 +39,9 @@ struct DmsAngle {
   std::int16_t seconds;
 };
 
+// The size of one part without its sign, as the notations print it.
+inline int magnitude(std::int16_t part) { return part < 0 ? -part : part; }
+
 // ---- conversions
 
 // Degrees + minutes/60 + seconds/3600, the parts taken as they are.
@@ -94,19 +97,14 @@ const char* compass_point_name(double heading);
 // The largest part of an angle; longer runs of digits saturate here.
 inline constexpr std::int16_t kLargestAnglePart = 32767;
 
-// Parses "dd.mm.ss" from a NUL-terminated line, rewriting every non-digit in
-// it to a blank. A leading minus sign (after blanks and tabs) makes the angle
-// negative; missing parts are 0, and a run of digits beyond the 16-bit range
-// counts as kLargestAnglePart.
-DmsAngle* parse_dms(DmsAngle* angle, char* line);
-
-// An angle line of `length` characters (NUL-terminated; the text is
-// rewritten): a latitude (S or s makes it south), a longitude (W or w makes
-// it west) or a heading (no letters). A NUL ends the text for every purpose.
-DmsAngle angle_of_line(char* text, std::size_t length, AngleKind kind);
-
-// A dotted angle line read as angle_of_line reads it, without rewriting it,
-// together with what a navigator should hear about the reading.
+// A dotted angle line, "dd.mm.ss": the first three runs of digits are the
+// degrees, minutes and seconds, whatever separates them (missing parts are
+// 0, and a run of digits beyond the 16-bit range counts as
+// kLargestAnglePart). A leading minus sign (after blanks and tabs) makes the
+// angle negative, and so does, anywhere before a NUL, S or s on a latitude
+// line and W or w on a longitude line (a heading takes no letters). Read
+// without rewriting the line, together with what a navigator should hear
+// about the reading.
 struct DottedReading {
   DmsAngle angle;
   bool has_digit;        // no digit at all: the angle is 0

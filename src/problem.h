@@ -42,6 +42,7 @@ struct NavProblem {
   double arrival_longitude;    // given (inverse) or solved (direct)
   double arrival_angle;        // triangle angle at the arrival point
   double distance_arc;         // given (direct) or solved (inverse)
+  double sailed_arc;           // solved: the track's length, a composite one's too
   std::int32_t heading_given;  // 1: direct problem, 0: inverse problem
 };
 
@@ -71,6 +72,22 @@ struct Waypoint {
   double colatitude;
   double longitude;
   double heading;
+};
+
+// How far in longitude a course has run at a position along it: the
+// waypoint there, its longitude counted on from the course's start without
+// reduction (east positive, continuous along the course) and the rate at
+// which it changes with the arc run (radians of longitude per radian of
+// arc), and those of the colatitude and the heading, which carry the
+// waypoint a short step on. A course along a meridian changes longitude only
+// at a pole it passes, where every meridian meets; each course says whether
+// it is one.
+struct LongitudeRun {
+  Waypoint waypoint;
+  double longitude_run;
+  double rate;
+  double colatitude_rate;
+  double heading_rate;
 };
 
 }  // namespace gcnav

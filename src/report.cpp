@@ -1,11 +1,12 @@
 #include "report.h"
 
 #include <cmath>
+#include <cstddef>
+#include <span>
 
 #include "calendar.h"
 #include "constants.h"
 #include "earth.h"
-#include "input.h"
 #include "notation.h"
 #include "passage.h"
 #include "routes.h"
@@ -64,13 +65,68 @@ void end_leg_route(const ReportSettings& settings) {
 }
 
 // The route of a direct problem already reported: the departure, the points
-// at the table's interval along the track, and the arrival as reported.
+// at the table's interval (or where the track crosses the meridians) along the
+// track, and the arrival as reported.
 void route_direct(const ReportSettings& settings, const NavProblem& problem) {
   const Leg legs[] = {direct_leg(settings.earth, problem)};
   begin_leg_route(settings, route_ends(problem, sailed_track(legs[0])));
-  walk_track(legs, route_spacing(legs[0].length_arc, settings.table_interval),
+  const Spacing spacing =
+      settings.meridian_degrees > 0
+          ? meridian_spacing(legs, legs[0].length_arc, settings.meridian_degrees,
+                             SpacingFor::route)
+          : route_spacing(legs[0].length_arc, settings.table_interval);
+  walk_track(legs, spacing,
              [&](const TrackPoint& point) { add_route_point(settings.routes, point); });
   end_leg_route(settings);
+}
+
+// ---- composite tracks
+
+bool composite_sailed(const Composite& composite) {
+  return composite.kind == CompositeKind::composite;
+}
+
+// The composite track of an inverse problem, or none without a limit.
+Composite composite_of(const ReportSettings& settings, const NavProblem& problem) {
+  if (!(settings.limit_degrees > 0)) {
+    Composite none{};
+    none.kind = CompositeKind::within;
+    return none;
+  }
+  return composite_on(settings.earth, problem, settings.limit_degrees);
+}
+
+// The track an inverse problem's table and route follow: the great circle,
+// or the composite track's three legs.
+struct InverseTrack {
+  Leg legs[kCompositeLegs];
+  std::size_t count;
+  double length_arc;
+};
+
+InverseTrack inverse_track(const ReportSettings& settings, const NavProblem& problem) {
+  InverseTrack track{};
+  const Composite composite = composite_of(settings, problem);
+  if (composite_sailed(composite)) {
+    composite_legs(settings.earth, composite, track.legs);
+    track.count = kCompositeLegs;
+    track.length_arc = composite.length_arc;
+  } else {
+    track.legs[0] = inverse_leg(settings.earth, problem);
+    track.count = 1;
+    track.length_arc = problem.distance_arc;
+  }
+  return track;
+}
+
+// A route follows the composite track from its first heading to its last.
+Track composite_as_track(const Composite& composite) {
+  Track track{};
+  track.distance_arc = composite.length_arc;
+  track.departure_heading = composite.departure_heading;
+  track.arrival_heading = composite.arrival_heading;
+  track.arrival_heading_degrees = composite.arrival_heading_degrees;
+  return track;
 }
 
 // ---- times
@@ -154,6 +210,8 @@ void report_direct(const ReportSettings& settings, NavProblem* problem, std::FIL
   problem->arrival_colatitude = arrival.colatitude;
   problem->arrival_longitude = arrival.longitude;
   problem->arrival_angle = arrival.arrival_angle;
+  // A direct problem sailed backwards sails the same distance.
+  problem->sailed_arc = std::fabs(problem->distance_arc);
   write_arrival(arrival, out);
   write_leg_times(settings, *problem, out);
   if (settings.routes != nullptr) route_direct(settings, *problem);
@@ -168,19 +226,19 @@ void report_inverse(const ReportSettings& settings, NavProblem* problem, std::FI
   problem->arrival_angle = track.arrival_angle;
   write_track(track, out);
   if (settings.sailings) write_sailings(sailings_on(settings.earth, *problem), out);
+  const Composite composite = composite_of(settings, *problem);
+  if (settings.limit_degrees > 0) write_composite(composite, settings.limit_degrees, out);
+  const bool composite_track = composite_sailed(composite);
+  problem->sailed_arc = composite_track ? composite.length_arc : track.distance_arc;
   write_leg_times(settings, *problem, out);
-  if (settings.routes != nullptr) begin_leg_route(settings, route_ends(*problem, track));
+  if (settings.routes != nullptr) {
+    begin_leg_route(
+        settings,
+        route_ends(*problem, composite_track ? composite_as_track(composite) : track));
+  }
 }
 
 }  // namespace
-
-void report_solution(NavProblem* problem, std::FILE* in, std::FILE* out) {
-  const ReportSettings plain;
-  if (report_problem(plain, problem, out)) {
-    read_pause(in);
-    report_table(plain, problem, out);
-  }
-}
 
 bool report_problem(const ReportSettings& settings, NavProblem* problem, std::FILE* out) {
   if (problem->heading_given != 0) {
@@ -193,8 +251,13 @@ bool report_problem(const ReportSettings& settings, NavProblem* problem, std::FI
 
 void report_table(const ReportSettings& settings, const NavProblem* problem,
                   std::FILE* out) {
-  const Leg legs[] = {inverse_leg(settings.earth, *problem)};
-  const Spacing spacing = table_spacing(problem->distance_arc, settings.table_interval);
+  const InverseTrack track = inverse_track(settings, *problem);
+  const std::span<const Leg> legs(track.legs, track.count);
+  const Spacing spacing =
+      settings.meridian_degrees > 0
+          ? meridian_spacing(legs, track.length_arc, settings.meridian_degrees,
+                             SpacingFor::table)
+          : table_spacing(track.length_arc, settings.table_interval);
   auto add_to_route = [&](const TrackPoint& point) {
     if (settings.routes != nullptr) {
       add_route_point(settings.routes, point);
@@ -203,13 +266,13 @@ void report_table(const ReportSettings& settings, const NavProblem* problem,
   if (settings.passage.speed_knots > 0) {
     DayPage page;
     walk_track(legs, spacing, [&](const TrackPoint& point) {
-      write_timed_waypoint(settings, point.waypoint, point.run_arc, problem->distance_arc,
+      write_timed_waypoint(settings, point.waypoint, point.run_arc, track.length_arc,
                            &page, out);
       add_to_route(point);
     });
   } else {
     walk_track(legs, spacing, [&](const TrackPoint& point) {
-      write_waypoint(point.waypoint, point.run_arc, problem->distance_arc, out);
+      write_waypoint(point.waypoint, point.run_arc, track.length_arc, out);
       add_to_route(point);
     });
   }
@@ -217,7 +280,7 @@ void report_table(const ReportSettings& settings, const NavProblem* problem,
 }
 
 double leg_nautical_miles(const NavProblem& problem) {
-  return nautical_miles_of_arc(std::fabs(problem.distance_arc));
+  return nautical_miles_of_arc(problem.sailed_arc);
 }
 
 void end_voyage_route(const ReportSettings& settings) {
@@ -292,6 +355,61 @@ void write_sailings(const Sailings& sailings, std::FILE* out) {
     if (sailings.vertex_beyond_arrival) append_text(&line, ", beyond the arrival");
   } else {
     append_text(&line, "none: the track follows the equator");
+  }
+  append_char(&line, '\n');
+  write_line(line, out);
+}
+
+namespace {
+
+// The limit as the positions print their angles, without a hemisphere.
+void append_limit(TextLine* line, double limit_degrees) {
+  const DmsAngle limit = degrees_to_dms(limit_degrees);
+  append_dms(line, limit.degrees, limit.minutes, limit.seconds);
+}
+
+// Where a composite track reaches or leaves the limit, and how far along it.
+void write_limit_point(std::string_view label, const Composite& composite,
+                       double longitude, double run_arc, std::FILE* out) {
+  TextLine line;
+  append_text(&line, label);
+  append_place(&line, composite.limit_colatitude, longitude);
+  append_text(&line, ", ");
+  append_fixed(&line, nautical_miles_of_arc(run_arc), 9, 3);
+  append_text(&line, " naut. miles from departure\n");
+  write_line(line, out);
+}
+
+}  // namespace
+
+void write_composite(const Composite& composite, double limit_degrees, std::FILE* out) {
+  TextLine line;
+  append_text(&line, "Composite track ");
+  switch (composite.kind) {
+    case CompositeKind::within:
+      append_text(&line, "none: the great circle stays within ");
+      append_limit(&line, limit_degrees);
+      break;
+    case CompositeKind::departure_beyond:
+    case CompositeKind::arrival_beyond:
+      append_text(&line, composite.kind == CompositeKind::departure_beyond
+                             ? "none: the departure lies beyond "
+                             : "none: the arrival lies beyond ");
+      append_limit(&line, limit_degrees);
+      break;
+    case CompositeKind::composite:
+      append_fixed(&line, nautical_miles_of_arc(composite.length_arc), 8, 3);
+      append_text(&line, " naut. miles, course ");
+      append_heading_of(&line, composite.departure_heading);
+      append_text(&line, ", ");
+      append_fixed(&line, composite.excess_nautical_miles, 8, 3);
+      append_text(&line, " naut. miles longer\n");
+      write_line(line, out);
+      write_limit_point("Limit reached at ", composite, composite.reached_longitude,
+                        composite.before_arc, out);
+      write_limit_point("Limit left at    ", composite, composite.left_longitude,
+                        composite.before_arc + composite.along_arc, out);
+      return;
   }
   append_char(&line, '\n');
   write_line(line, out);

@@ -26,8 +26,10 @@ struct Routes;
 struct ReportSettings {
   double table_interval = kDefaultTableInterval;  // nautical miles
   EarthModel earth = EarthModel::sphere;
-  bool sailings = false;     // the rhumb line and the vertex after the headings
-  Routes* routes = nullptr;  // route files to add every problem to
+  bool sailings = false;        // the rhumb line and the vertex after the headings
+  double limit_degrees = 0;     // composite sailing within this latitude; 0: none
+  double meridian_degrees = 0;  // points where the track crosses these; 0: none
+  Routes* routes = nullptr;     // route files to add every problem to
   // With a speed, the time on passage after the headings and the time to
   // reach every waypoint; with a departure time too, the times of day.
   PassagePlan passage;
@@ -38,18 +40,16 @@ struct ReportSettings {
   double run_before_nautical_miles = 0;
 };
 
-// The plain calculator: reports one problem on the sphere, reading the pause
-// from `in` between an inverse report and its table.
-void report_solution(NavProblem* problem, std::FILE* in, std::FILE* out);
-
 // Reports a problem up to the pause; true when a table is to follow it.
 bool report_problem(const ReportSettings& settings, NavProblem* problem, std::FILE* out);
 // The waypoint table of an inverse problem already reported.
 void report_table(const ReportSettings& settings, const NavProblem* problem,
                   std::FILE* out);
 
-// The length of a problem's track once it is solved (a direct problem sailed
-// backwards sails the same distance), in nautical miles.
+// The length of the track a problem sails once it is reported, in nautical
+// miles: the composite track's when it keeps within a limit, the great
+// circle's otherwise (a direct problem sailed backwards sails the same
+// distance). A voyage's totals and times add these.
 double leg_nautical_miles(const NavProblem& problem);
 
 // A voyage's totals after its last leg: its length, and with a speed its
@@ -65,6 +65,8 @@ void write_arrival(const Arrival& arrival, std::FILE* out);
 void write_track(const Track& track, std::FILE* out);
 struct Sailings;
 void write_sailings(const Sailings& sailings, std::FILE* out);
+struct Composite;
+void write_composite(const Composite& composite, double limit_degrees, std::FILE* out);
 void write_waypoint(const Waypoint& waypoint, double position, double distance_arc,
                     std::FILE* out);
 

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "calendar.h"
@@ -28,10 +28,9 @@ namespace {
 // gcnav computes matters for; distances and headings 4 (19 cm, 0.36").
 constexpr int kCoordinateDecimals = 7;
 constexpr int kMeasureDecimals = 4;
-constexpr std::int64_t kPowersOfTen[] = {1,     10,     100,     1000,
-                                         10000, 100000, 1000000, 10000000};
-constexpr std::int64_t kCoordinateUnit = kPowersOfTen[kCoordinateDecimals];
-constexpr std::int64_t kMeasureUnit = kPowersOfTen[kMeasureDecimals];
+constexpr auto kCoordinateUnit =
+    static_cast<std::int64_t>(kPowersOfTen[kCoordinateDecimals]);
+constexpr auto kMeasureUnit = static_cast<std::int64_t>(kPowersOfTen[kMeasureDecimals]);
 constexpr std::int64_t kHalfTurnOfCoordinate = 180 * kCoordinateUnit;
 constexpr std::int64_t kTurnOfCoordinate = 360 * kCoordinateUnit;
 // Beyond this many nautical miles a distance is written as the shortest
@@ -45,14 +44,7 @@ constexpr std::size_t kHeldPoints = 16384;
 // A line of text is handed to its file before it could overflow.
 constexpr std::size_t kLineRoom = kTextLineCapacity - 64;
 
-constexpr std::string_view kUtf8DegreeSign = "\xC2\xB0";
-
 // ---------------------------------------------------------------- numbers --
-
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 
 // scaled / 10^Decimals in plain decimal notation: "-12.3456789", written from
 // the right, the decimals two at a time (the count is known, so the loop
@@ -62,7 +54,7 @@ void append_scaled(TextLine* line, std::int64_t scaled) {
   const bool negative = scaled < 0;
   const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(scaled)
                                            : static_cast<std::uint64_t>(scaled);
-  constexpr auto kUnit = static_cast<std::uint64_t>(kPowersOfTen[Decimals]);
+  constexpr std::uint64_t kUnit = kPowersOfTen[Decimals];
   std::uint64_t whole = magnitude / kUnit;
   auto fraction = static_cast<std::uint32_t>(magnitude % kUnit);
   char digits[32];
@@ -70,7 +62,7 @@ void append_scaled(TextLine* line, std::int64_t scaled) {
   char* first = end;
   for (int pair = 0; pair < Decimals / 2; ++pair) {
     first -= 2;
-    std::memcpy(first, kDigitPairs + 2 * (fraction % 100), 2);
+    put_digit_pair(first, fraction % 100);
     fraction /= 100;
   }
   if (Decimals % 2 != 0) *--first = static_cast<char>('0' + fraction);
@@ -143,25 +135,30 @@ void append_iso_minute(TextLine* line, std::int64_t minute) {
   append_iso_second(line, minute * kSecondsPerMinuteOfTime);
 }
 
-double nautical_miles_of_arc(double arc) {
-  return static_cast<double>(radians_to_degrees(arc) * kNauticalMilesPerDegree);
-}
-
 // ----------------------------------------------------------------- points --
 
-// A place on the earth with its colatitude in [0, pi] and its longitude in
-// [-pi, pi]: entered latitudes beyond a pole are carried over it to the
-// other meridian. Places as the solvers give them come back unchanged, bit
-// for bit, so that they round as the report's lines do.
-struct Place {
+// A position on the chart with its colatitude in [0, pi] and its longitude
+// in [-pi, pi]: entered latitudes beyond a pole are carried over it to the
+// other meridian. Positions as the solvers give them come back unchanged,
+// bit for bit, so that they round as the report's lines do.
+//
+// The ellipsoid carries a latitude over the pole too (geographic_point in
+// ellipsoid.cpp), in degrees, as GeographicLib takes it, and notes that
+// local north turns there. The two stay apart: the route files must round
+// from the radians the report prints from, and the round trip through
+// degrees moves last bits that a printed second can show (the second of the
+// route's name, for about one entered latitude in 2,000 given to five
+// decimals of a degree).
+struct ChartPosition {
   double colatitude;
   double longitude;
 };
 
-Place place_of(double colatitude, double longitude) {
+ChartPosition chart_position(double colatitude, double longitude) {
   // Solved places already lie in range; only entered ones need reducing.
   const bool in_range = colatitude >= 0 && colatitude <= kPi;
-  Place place{in_range ? colatitude : wrap_positive(colatitude, kTwoPi), longitude};
+  ChartPosition place{in_range ? colatitude : wrap_positive(colatitude, kTwoPi),
+                      longitude};
   if (place.colatitude > kPi) {
     place.colatitude = kTwoPi - place.colatitude;
     place.longitude += kPi;
@@ -176,8 +173,9 @@ Place place_of(double colatitude, double longitude) {
 // [-90, 90] and longitude in [-180, 180) in units of 10^-7 degree, the
 // distance run, and the heading to steer there in [0, 360) in units of
 // 10^-4 degree and in the notation of the report's table (whole seconds and
-// the compass point). A field that some format prints is added here, filled
-// by route_point, and written by the writers that print it.
+// the compass point). A field that some format prints (a time, say) is added
+// here, filled by route_point from the point or by add_point from the
+// route's ends, and written by the writers that print it.
 struct RoutePoint {
   std::int64_t route;   // its number in the file, from 1
   std::int64_t number;  // of the point in its route, from 1
@@ -198,7 +196,7 @@ struct RoutePoint {
 // compass point comes from the heading in radians, as in the report.
 RoutePoint route_point(double colatitude, double longitude, double heading,
                        double heading_degrees, double run_arc) {
-  const Place place = place_of(colatitude, longitude);
+  const ChartPosition place = chart_position(colatitude, longitude);
   RoutePoint point{};
   point.latitude = scaled_value(
       kDegreesPerQuarterTurn - radians_to_degrees(place.colatitude), kCoordinateUnit);
@@ -230,8 +228,6 @@ void append_count(TextLine* line, std::int64_t count) {
   append_text(line, std::string_view(first, static_cast<std::size_t>(end - first)));
 }
 
-int magnitude(std::int16_t part) { return part < 0 ? -part : part; }
-
 // Two digits, as minutes and seconds are written in names: 04, 59.
 void append_two_digits(TextLine* line, int value) {
   append_char(line, static_cast<char>('0' + value / 10 % 10));
@@ -252,7 +248,8 @@ void append_position_name(TextLine* line, DmsAngle angle, char letter,
   append_char(line, letter);
 }
 
-void append_place_name(TextLine* line, Place place, std::string_view second_mark) {
+void append_place_name(TextLine* line, ChartPosition place,
+                       std::string_view second_mark) {
   const DmsAngle latitude = latitude_dms(place.colatitude);
   append_position_name(line, latitude, north_south_letter(latitude), second_mark);
   append_char(line, ' ');
@@ -263,10 +260,11 @@ void append_place_name(TextLine* line, Place place, std::string_view second_mark
 // "From where to where", for a route's name.
 void append_route_name(TextLine* line, const RouteEnds& ends,
                        std::string_view second_mark) {
-  append_place_name(line, place_of(ends.departure_colatitude, ends.departure_longitude),
+  append_place_name(line,
+                    chart_position(ends.departure_colatitude, ends.departure_longitude),
                     second_mark);
   append_text(line, " to ");
-  append_place_name(line, place_of(ends.arrival_colatitude, ends.arrival_longitude),
+  append_place_name(line, chart_position(ends.arrival_colatitude, ends.arrival_longitude),
                     second_mark);
 }
 
@@ -515,22 +513,33 @@ class PointText {
   bool formatted_ = false;
 };
 
-// A route format: what it writes at the head of its file, as each route
-// begins, at each point (the departure and the arrival included), as the
-// route ends, and at the foot of the file, which only a run that ended well
-// writes, so that a route written directly into a pipe by a failed run stays
-// visibly unfinished. The state a format keeps is its writer's own.
-// Each writer knows the run's passage plan, and as a route ends receives its
-// record again, whole: a voyage's last arrival, legs and length.
-class RouteWriter {
+// A route format is a writer: what it writes at the head of its file, as
+// each route begins, at each point (the departure and the arrival included),
+// as the route ends, and at the foot of the file, which only a run that
+// ended well writes, so that a route written directly into a pipe by a
+// failed run stays visibly unfinished. The state a format keeps is its
+// writer's own. The writers are called directly, not through a virtual
+// table, so that every point's text is written in one inlined pass.
+//
+// Each writer knows the run's passage plan (which columns and properties of
+// time it writes), and as a route ends receives its record again, whole: a
+// voyage's last arrival, legs and length.
+template <typename Writer>
+concept RouteWriter = requires(Writer writer, const RouteBegin& route,
+                               const RoutePoint& point, PointText* text, RouteFile* file,
+                               const PassagePlan& plan) {
+  writer.set_plan(plan);
+  writer.write_header(file);
+  writer.begin_route(route, file);
+  writer.add_point(point, text, file);
+  writer.end_route(route, file);
+  writer.write_footer(file);
+};
+
+// The passage plan as every writer holds it.
+class PlannedWriter {
  public:
-  virtual ~RouteWriter() = default;
   void set_plan(const PassagePlan& plan) { plan_ = plan; }
-  virtual void write_header(RouteFile* file) = 0;
-  virtual void begin_route(const RouteBegin& route, RouteFile* file) = 0;
-  virtual void add_point(const RoutePoint& point, PointText* text, RouteFile* file) = 0;
-  virtual void end_route(const RouteBegin& route, RouteFile* file) = 0;
-  virtual void write_footer(RouteFile* file) = 0;
 
  protected:
   bool timed() const { return plan_.speed_knots > 0; }
@@ -580,21 +589,24 @@ void append_heading_name(TextLine* line, const RoutePoint& point) {
 
 // A voyage's name is known only at its end, and GPX puts it before the
 // points: a voyage's points wait in an unnamed spill file until then.
-class GpxWriter final : public RouteWriter {
+class GpxWriter : public PlannedWriter {
  public:
-  ~GpxWriter() override {
+  GpxWriter() = default;
+  GpxWriter(const GpxWriter&) = delete;
+  GpxWriter& operator=(const GpxWriter&) = delete;
+  ~GpxWriter() {
     if (spill_ != nullptr) std::fclose(spill_);
   }
 
-  void write_header(RouteFile* file) override { write_text(kGpxHeader, file); }
+  void write_header(RouteFile* file) { write_text(kGpxHeader, file); }
 
-  void begin_route(const RouteBegin& route, RouteFile* file) override {
+  void begin_route(const RouteBegin& route, RouteFile* file) {
     held_ = route.voyage;
     if (!held_) write_route_head(route, file);
   }
 
   // The elements of a point in the order of the schema: time, name, desc.
-  void add_point(const RoutePoint& point, PointText* text, RouteFile* file) override {
+  void add_point(const RoutePoint& point, PointText* text, RouteFile* file) {
     TextLine line;
     append_text(&line, "  <rtept lat=\"");
     append_text(&line, text->latitude());
@@ -620,7 +632,7 @@ class GpxWriter final : public RouteWriter {
     }
   }
 
-  void end_route(const RouteBegin& route, RouteFile* file) override {
+  void end_route(const RouteBegin& route, RouteFile* file) {
     if (held_) {
       write_route_head(route, file);
       write_held_points(file);
@@ -628,7 +640,7 @@ class GpxWriter final : public RouteWriter {
     write_text(" </rte>\n", file);
   }
 
-  void write_footer(RouteFile* file) override { write_text(kGpxFooter, file); }
+  void write_footer(RouteFile* file) { write_text(kGpxFooter, file); }
 
  private:
   void write_route_head(const RouteBegin& route, RouteFile* file) {
@@ -678,18 +690,18 @@ class GpxWriter final : public RouteWriter {
 constexpr std::string_view kCsvColumns =
     "route,point,latitude,longitude,distance_nm,heading";
 
-class CsvWriter final : public RouteWriter {
+class CsvWriter : public PlannedWriter {
  public:
-  void write_header(RouteFile* file) override {
+  void write_header(RouteFile* file) {
     write_text(kCsvColumns, file);
     if (timed()) write_text(",elapsed_h", file);
     if (dated()) write_text(",eta", file);
     write_text("\r\n", file);
   }
 
-  void begin_route(const RouteBegin&, RouteFile*) override {}
+  void begin_route(const RouteBegin&, RouteFile*) {}
 
-  void add_point(const RoutePoint& point, PointText* text, RouteFile* file) override {
+  void add_point(const RoutePoint& point, PointText* text, RouteFile* file) {
     TextLine line;
     append_count(&line, point.route);
     append_char(&line, ',');
@@ -715,8 +727,8 @@ class CsvWriter final : public RouteWriter {
   }
 
   // A table has no end of its own.
-  void end_route(const RouteBegin&, RouteFile*) override {}
-  void write_footer(RouteFile*) override {}
+  void end_route(const RouteBegin&, RouteFile*) {}
+  void write_footer(RouteFile*) {}
 };
 
 // ---------------------------------------------------------------- GeoJSON --
@@ -831,15 +843,18 @@ void append_heading_degrees(TextLine* line, double degrees) {
 // One feature per route. Whether its geometry is one line or several is
 // known only at the route's end, so the points are held until then: the
 // first kHeldPoints in memory, the rest in an unnamed spill file.
-class GeojsonWriter final : public RouteWriter {
+class GeojsonWriter : public PlannedWriter {
  public:
-  ~GeojsonWriter() override {
+  GeojsonWriter() = default;
+  GeojsonWriter(const GeojsonWriter&) = delete;
+  GeojsonWriter& operator=(const GeojsonWriter&) = delete;
+  ~GeojsonWriter() {
     if (spill_ != nullptr) std::fclose(spill_);
   }
 
-  void write_header(RouteFile* file) override { write_text(kGeojsonHeader, file); }
+  void write_header(RouteFile* file) { write_text(kGeojsonHeader, file); }
 
-  void begin_route(const RouteBegin&, RouteFile*) override {
+  void begin_route(const RouteBegin&, RouteFile*) {
     held_count_ = 0;
     spilled_ = 0;
     drawing_ = PlaneDrawing(0);
@@ -847,7 +862,7 @@ class GeojsonWriter final : public RouteWriter {
     crosses_ = false;
   }
 
-  void add_point(const RoutePoint& point, PointText*, RouteFile* file) override {
+  void add_point(const RoutePoint& point, PointText*, RouteFile* file) {
     const PlanePoint plane{point.longitude, point.latitude, point.minute};
     PlanePoint drawn = plane;
     if (drawing_.draw(&drawn) != 0) crosses_ = true;
@@ -871,7 +886,7 @@ class GeojsonWriter final : public RouteWriter {
 
   // With a departure time the times of the points come first, among the
   // properties, then their positions: two passes over the points held.
-  void end_route(const RouteBegin& route, RouteFile* file) override {
+  void end_route(const RouteBegin& route, RouteFile* file) {
     write_feature_head(route, file);
     if (dated()) {
       write_text(crosses_ ? ",\"coordTimes\":[[" : ",\"coordTimes\":[", file);
@@ -891,7 +906,7 @@ class GeojsonWriter final : public RouteWriter {
     first_feature_ = false;
   }
 
-  void write_footer(RouteFile* file) override { write_text(kGeojsonFooter, file); }
+  void write_footer(RouteFile* file) { write_text(kGeojsonFooter, file); }
 
  private:
   void write_feature_head(const RouteBegin& route, RouteFile* file) const {
@@ -986,29 +1001,22 @@ class GeojsonWriter final : public RouteWriter {
 // ----------------------------------------------------------- the formats --
 
 // The writers, one row per format in the order of RouteFormat.
-template <typename Writer>
-std::unique_ptr<RouteWriter> make_writer() {
-  return std::make_unique<Writer>();
-}
-using WriterMaker = std::unique_ptr<RouteWriter> (*)();
-constexpr WriterMaker kWriterOf[] = {
-    make_writer<GpxWriter>,      // RouteFormat::gpx
-    make_writer<GeojsonWriter>,  // RouteFormat::geojson
-    make_writer<CsvWriter>,      // RouteFormat::csv
-};
-static_assert(std::size(kWriterOf) == kRouteFormats);
+using RouteWriters = std::tuple<GpxWriter,      // RouteFormat::gpx
+                                GeojsonWriter,  // RouteFormat::geojson
+                                CsvWriter>;     // RouteFormat::csv
+static_assert(std::tuple_size_v<RouteWriters> == kRouteFormats);
+static_assert(RouteWriter<GpxWriter> && RouteWriter<GeojsonWriter> &&
+              RouteWriter<CsvWriter>);
 
 }  // namespace
 
 // ----------------------------------------------------------------- routes --
 
 struct Routes {
-  // A format named on the command line has its file and its writer.
-  struct Format {
-    RouteFile file;
-    std::unique_ptr<RouteWriter> writer;
-  };
-  std::array<Format, kRouteFormats> formats;
+  // The file of each format, in the order of RouteFormat: open (its stream
+  // set) when the run names it.
+  std::array<RouteFile, kRouteFormats> files;
+  RouteWriters writers;
 
   PassagePlan plan;
 
@@ -1024,6 +1032,19 @@ struct Routes {
 
 namespace {
 
+// Calls act(writer, file) for the writer of every file open, in the order
+// of RouteFormat.
+template <typename Act>
+void for_each_open_format(Routes* routes, Act&& act) {
+  [&]<std::size_t... Format>(std::index_sequence<Format...>) {
+    ((routes->files[Format].stream != nullptr
+          ? act(std::get<Format>(routes->writers), &routes->files[Format])
+          : void()),
+     ...);
+  }
+  (std::make_index_sequence<kRouteFormats>{});
+}
+
 // A point's run counts from the departure of the route, its time from the
 // departure time: the very sums the report's lines make.
 void add_point(Routes* routes, RoutePoint point) {
@@ -1037,9 +1058,9 @@ void add_point(Routes* routes, RoutePoint point) {
       point.minute = minute_reached(routes->plan, point.elapsed_minutes);
   }
   PointText text(point);
-  for (Routes::Format& format : routes->formats) {
-    if (format.writer != nullptr) format.writer->add_point(point, &text, &format.file);
-  }
+  for_each_open_format(routes, [&](auto& writer, RouteFile* file) {
+    writer.add_point(point, &text, file);
+  });
 }
 
 // The record of the route being written, as its writers receive it.
@@ -1058,21 +1079,20 @@ bool open_routes(const RouteFiles& files, Routes** routes, const PassagePlan& pl
   auto* opened = new Routes;
   for (std::size_t i = 0; i < kRouteFormats; ++i) {
     if (files[i] == nullptr) continue;
-    if (!open_route_file(&opened->formats[i].file, files[i])) {
-      for (Routes::Format& other : opened->formats) {
-        finish_output_file(&other.file);
-        discard_output_file(&other.file);
+    if (!open_route_file(&opened->files[i], files[i])) {
+      for (RouteFile& other : opened->files) {
+        finish_output_file(&other);
+        discard_output_file(&other);
       }
       delete opened;
       return false;
     }
-    opened->formats[i].writer = kWriterOf[i]();
-    opened->formats[i].writer->set_plan(plan);
   }
   opened->plan = plan;
-  for (Routes::Format& format : opened->formats) {
-    if (format.writer != nullptr) format.writer->write_header(&format.file);
-  }
+  for_each_open_format(opened, [&](auto& writer, RouteFile* file) {
+    writer.set_plan(plan);
+    writer.write_header(file);
+  });
   *routes = opened;
   return true;
 }
@@ -1080,25 +1100,22 @@ bool open_routes(const RouteFiles& files, Routes** routes, const PassagePlan& pl
 bool finish_routes(Routes* routes, bool run_ended_well) {
   if (routes == nullptr) return true;
   if (run_ended_well) {
-    for (Routes::Format& format : routes->formats) {
-      if (format.writer != nullptr) format.writer->write_footer(&format.file);
-    }
+    for_each_open_format(
+        routes, [](auto& writer, RouteFile* file) { writer.write_footer(file); });
   }
   bool written = true;
-  for (Routes::Format& format : routes->formats) {
-    written = finish_file(&format.file) && written;
-  }
+  for (RouteFile& file : routes->files) written = finish_file(&file) && written;
   return written;
 }
 
 bool replace_routes(Routes* routes, bool keep) {
   if (routes == nullptr) return true;
   bool kept = true;
-  for (Routes::Format& format : routes->formats) {
+  for (RouteFile& file : routes->files) {
     if (keep) {
-      kept = keep_file(&format.file) && kept;
+      kept = keep_file(&file) && kept;
     } else {
-      discard_file(&format.file);
+      discard_file(&file);
     }
   }
   delete routes;
@@ -1119,9 +1136,8 @@ void begin_route(Routes* routes, const RouteEnds& ends, bool voyage) {
   routes->legs = 1;
   routes->run_before = 0;
   const RouteBegin route = route_record(*routes);
-  for (Routes::Format& format : routes->formats) {
-    if (format.writer != nullptr) format.writer->begin_route(route, &format.file);
-  }
+  for_each_open_format(
+      routes, [&](auto& writer, RouteFile* file) { writer.begin_route(route, file); });
   add_point(routes, route_point(ends.departure_colatitude, ends.departure_longitude,
                                 ends.departure_heading, 0));
 }
@@ -1152,9 +1168,8 @@ void end_route(Routes* routes) {
                                 ends.arrival_heading, ends.arrival_heading_degrees,
                                 ends.distance_arc));
   const RouteBegin route = route_record(*routes);
-  for (Routes::Format& format : routes->formats) {
-    if (format.writer != nullptr) format.writer->end_route(route, &format.file);
-  }
+  for_each_open_format(
+      routes, [&](auto& writer, RouteFile* file) { writer.end_route(route, file); });
 }
 
 }  // namespace gcnav

@@ -197,17 +197,95 @@ SphereCourse sphere_course(const NavProblem& problem) {
 // heading, over the arc run so far. The heading to steer is the direction in
 // which the track goes on: pi minus the angle at the waypoint, reflected when
 // the waypoint lies west of the departure.
-Waypoint waypoint_on(const SphereCourse& course, double position) {
+namespace {
+
+// The waypoint, and the angle at the pole between it and the departure.
+inline Waypoint waypoint_and_angle(const SphereCourse& course, double position,
+                                   double* angle_at_pole) {
   Waypoint waypoint{};
   double angle_at_waypoint = 0;
-  double angle_at_pole = 0;
   solve_triangle(course.colatitude, position, &waypoint.colatitude, &angle_at_waypoint,
-                 &angle_at_pole, course.heading);
+                 angle_at_pole, course.heading);
   waypoint.longitude =
-      longitude_reached(course.longitude, course.eastward, angle_at_pole);
+      longitude_reached(course.longitude, course.eastward, *angle_at_pole);
   const bool westward = std::sin(waypoint.longitude - course.longitude) < 0;
   waypoint.heading = heading_from_angle(kPi - angle_at_waypoint, westward);
   return waypoint;
+}
+
+}  // namespace
+
+Waypoint waypoint_on(const SphereCourse& course, double position) {
+  double angle_at_pole = 0;
+  return waypoint_and_angle(course, position, &angle_at_pole);
+}
+
+// Along a great circle, per radian of arc, the longitude changes by
+// sin(heading) / sin(colatitude), the colatitude by -cos(heading) and the
+// heading by sin(heading) cot(colatitude); the angle at the pole is the
+// longitude run.
+LongitudeRun longitude_run_on(const SphereCourse& course, double position) {
+  double angle_at_pole = 0;
+  const Waypoint waypoint = waypoint_and_angle(course, position, &angle_at_pole);
+  return LongitudeRun{waypoint, course.eastward ? angle_at_pole : -angle_at_pole,
+                      std::sin(waypoint.heading) / std::sin(waypoint.colatitude),
+                      -std::cos(waypoint.heading),
+                      std::sin(waypoint.heading) / std::tan(waypoint.colatitude)};
+}
+
+namespace {
+
+constexpr int kMostHalvings = 1100;  // more than the doubles between any two
+
+double arc_by_halving(const SphereCourse& course, double target, double direction,
+                      double from, double to, LongitudeRun* run) {
+  double low = from;
+  double high = to;
+  for (int i = 0; i < kMostHalvings; ++i) {
+    const double middle = low + (high - low) / 2;
+    if (!(middle > low && middle < high)) break;
+    if (direction * longitude_run_on(course, middle).longitude_run < target) {
+      low = middle;
+    } else {
+      high = middle;
+    }
+  }
+  *run = longitude_run_on(course, high);
+  return high;
+}
+
+}  // namespace
+
+// The four-part formula on the sides colatitude and arc, enclosing the track
+// angle at the departure, with the angle at the pole opposite the arc:
+//   cos(colatitude) cos(track) = sin(colatitude) cot(arc)
+//                                - sin(track) cot(angle at pole),
+// solved for the arc with both sides times sin(angle at pole), so that atan2
+// keeps it within (0, pi) and accurate at every size.
+//
+// A departure entered beyond a pole (a colatitude outside [0, pi]) is outside
+// the formula's triangle; there the arc is found by halving.
+double arc_at_longitude_run(const SphereCourse& course, double target, double direction,
+                            double from, double to, LongitudeRun* run,
+                            CrossingGuess* /*guess*/) {
+  if (!(course.colatitude >= 0 && course.colatitude <= kPi)) {
+    return arc_by_halving(course, target, direction, from, to, run);
+  }
+  const double angle_at_pole = target;
+  const double track = course.eastward ? course.heading : kTwoPi - course.heading;
+  const double sin_pole = std::sin(angle_at_pole);
+  double arc = std::atan2(std::sin(course.colatitude) * sin_pole,
+                          std::cos(course.colatitude) * std::cos(track) * sin_pole +
+                              std::sin(track) * std::cos(angle_at_pole));
+  if (!(arc > from)) arc = from;
+  if (!(arc < to)) arc = to;
+  *run = longitude_run_on(course, arc);
+  return arc;
+}
+
+bool along_meridian(const SphereCourse& course) {
+  return std::fabs(std::sin(course.colatitude) * std::sin(course.heading)) <
+         kPoleVertexCosine;
 }
 
 }  // namespace gcnav

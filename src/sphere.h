@@ -70,5 +70,19 @@ struct SphereCourse {
 };
 SphereCourse sphere_course(const NavProblem& problem);
 Waypoint waypoint_on(const SphereCourse& course, double position);
+LongitudeRun longitude_run_on(const SphereCourse& course, double position);
+// Along a meridian: on one meridian, or through a pole to a metre (the sine
+// of its vertex's colatitude, sin(colatitude) sin(heading) anywhere along
+// it, under kPoleVertexCosine): which way round the pole it goes is a matter
+// of the last bits of its ends.
+bool along_meridian(const SphereCourse& course);
+// The arc at which the course has run `target` radians of longitude (times
+// `direction`, its sign), within [from, to], and the course there: in
+// closed form from the triangle pole, departure, crossing (two angles and
+// the side between them), which needs no guess (track.h).
+struct CrossingGuess;
+double arc_at_longitude_run(const SphereCourse& course, double target, double direction,
+                            double from, double to, LongitudeRun* run,
+                            CrossingGuess* guess);
 
 }  // namespace gcnav

@@ -14,17 +14,12 @@
 namespace gcnav {
 namespace {
 
-constexpr char kCp437DegreeSign[] = "\xF8";
-constexpr char kUtf8DegreeSign[] = "\xC2\xB0";
-constexpr wchar_t kDegreeSignCodePoint = L'\u00B0';
-
 std::string_view degree_sign = kCp437DegreeSign;
 
 // Fixed notation is formatted from an exact integer for precisions up to
 // kFastPrecision and magnitudes under 2^52 (a sign, 16 whole digits, the
 // point and 3 decimals at most); anything else goes to std::to_chars.
 constexpr int kFastPrecision = 3;
-constexpr std::uint64_t kPowersOfTen[kFastPrecision + 1] = {1, 10, 100, 1000};
 
 // The layout of a double: value = significand * 2^exponent.
 constexpr int kFractionBits = 52;
@@ -44,11 +39,6 @@ constexpr int kShortField = 32;
 constexpr std::size_t kBlankRun = 64;
 constexpr char kBlanks[kBlankRun + 1] =
     "                                                                ";
-
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 
 // Writes `count` blanks, as printf pads a right-aligned field.
 char* pad(char* first, int count) {
@@ -71,12 +61,12 @@ template <typename Unsigned>
 char* put_digits_before(char* end, Unsigned value) {
   while (value >= 100) {
     end -= 2;
-    std::memcpy(end, kDigitPairs + 2 * (value % 100), 2);
+    put_digit_pair(end, static_cast<unsigned>(value % 100));
     value /= 100;
   }
   if (value >= 10) {
     end -= 2;
-    std::memcpy(end, kDigitPairs + 2 * value, 2);
+    put_digit_pair(end, static_cast<unsigned>(value));
   } else {
     *--end = static_cast<char>('0' + value);
   }
@@ -288,7 +278,7 @@ bool user_locale_is_utf8() {
     char bytes[MB_LEN_MAX];
     std::wctomb(nullptr, 0);
     const int count = std::wctomb(bytes, kDegreeSignCodePoint);
-    utf8 = count == 2 && std::memcmp(bytes, kUtf8DegreeSign, 2) == 0;
+    utf8 = count == 2 && std::string_view(bytes, 2) == kUtf8DegreeSign;
   }
   std::setlocale(LC_CTYPE, "C");
   return utf8;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -14,6 +15,27 @@
 namespace gcnav {
 
 inline constexpr std::size_t kTextLineCapacity = 256;
+
+// The degree sign, in its three forms: the byte of code page 437 that
+// reports on disk keep, U+00B0 in UTF-8 for a UTF-8 terminal and the route
+// files, and the code point itself, to ask the locale how it writes it.
+inline constexpr std::string_view kCp437DegreeSign = "\xF8";
+inline constexpr std::string_view kUtf8DegreeSign = "\xC2\xB0";
+inline constexpr wchar_t kDegreeSignCodePoint = L'\u00B0';
+
+// Decimal digits are written two at a time from this table: the pair for n
+// in [0, 100) starts at 2 n.
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+inline void put_digit_pair(char* first, unsigned pair) {
+  std::memcpy(first, kDigitPairs + 2 * pair, 2);
+}
+
+// 10^n for n in [0, 7], the finest decimals any text carries.
+inline constexpr std::uint64_t kPowersOfTen[] = {1,     10,     100,     1000,
+                                                 10000, 100000, 1000000, 10000000};
 
 // Only the first `length` bytes hold text; the rest is scratch space.
 struct TextLine {

@@ -250,7 +250,7 @@ TEST_P(Diagnostics, AreErrorsUnderStrict) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, Diagnostics, ::testing::ValuesIn(diagnoses()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& named) { return std::string(named.param.name); });
 
 TEST(Diagnostics, NameAFileAsGivenEscaped) {
   TempDir directory;

@@ -79,6 +79,8 @@ struct OptionReport {
 const OptionReport kOptionReports[] = {
     {"sailings", {"--sailings"}},
     {"wgs84", {"--earth=wgs84", "--sailings"}},
+    {"limit", {"--limit=40"}},
+    {"meridians", {"--meridians=5"}},
     {"passage", {"--voyage", "--speed=6", "--depart=2027-11-14T09:00Z", "--every=100"}},
 };
 
@@ -179,6 +181,8 @@ constexpr const char* kOptions[] = {"-h, --help",
                                     "--angles=dotted|degrees",
                                     "--earth=sphere|wgs84",
                                     "--sailings",
+                                    "--limit=LAT",
+                                    "--meridians=DEG",
                                     "--speed=KNOTS",
                                     "--depart=TIME",
                                     "--voyage",
@@ -312,6 +316,19 @@ TEST_F(DocsTest, VersionNamesGcnavGeographicLibAndTheLicence) {
   if (!fs::exists("/usr/bin/GeodSolve"))
     GTEST_SKIP() << "GeodSolve is not installed (Debian: geographiclib-tools)";
   EXPECT_EQ(version.out, expected_version_text());
+}
+
+// The newest release in the changelog is the version gcnav says it is; an
+// Unreleased section may stand above it.
+TEST_F(DocsTest, ChangelogsNewestReleaseIsTheProjectVersion) {
+  std::istringstream changelog(read_file(kSourceDir / "CHANGELOG.md"));
+  std::string newest;
+  for (std::string line; newest.empty() && std::getline(changelog, line);) {
+    if (line.starts_with("## [") && !line.starts_with("## [Unreleased]")) {
+      newest = line.substr(4, line.find(']') - 4);
+    }
+  }
+  EXPECT_EQ(newest, GCNAV_PROJECT_VERSION);
 }
 
 TEST_F(DocsTest, HelpAndVersionFailWhenTheyCannotBeWritten) {
@@ -563,7 +580,8 @@ TEST_F(DocsTest, DocumentedReportLinesComeFromTheExamples) {
   }
   // Every label, as words followed by the first number; a waypoint line
   // starts with its parenthesis and the kilometres.
-  std::vector<std::string> starts = {"( ", "Rhumb line ", "Vertex "};
+  std::vector<std::string> starts = {"( ",         "Rhumb line ",       "Vertex ",
+                                     "Composite ", "Limit reached at ", "Limit left at "};
   for (const std::string& label :
        {gcnav_test::kDepartureLabel, gcnav_test::kArrivalLabel,
         gcnav_test::kDistanceLabel, gcnav_test::kDepartureHeadingLabel,

@@ -206,8 +206,8 @@ TEST_P(FixtureReport, FileArgumentsGiveExpectedReportInOutputFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureReport, testing::ValuesIn(kFixtureCases),
-                         [](const testing::TestParamInfo<Fixture>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<Fixture>& named) {
+                           return std::string(named.param.name);
                          });
 
 // The same fixtures through a pipe, as they are, with CR LF line ends, and in
@@ -250,9 +250,9 @@ TEST_P(PipedFixtureReport, GivesExpectedReport) {
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, PipedFixtureReport,
     testing::Combine(testing::ValuesIn(kFixtureCases), testing::ValuesIn(kPipedWays)),
-    [](const testing::TestParamInfo<std::tuple<Fixture, PipedWay>>& info) {
-      return std::string(std::get<0>(info.param).name) + "_" +
-             std::get<1>(info.param).name;
+    [](const testing::TestParamInfo<std::tuple<Fixture, PipedWay>>& named) {
+      return std::string(std::get<0>(named.param).name) + "_" +
+             std::get<1>(named.param).name;
     });
 
 // ---------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "dotted_oracle.h"
 #include "notation.h"
 #include "prompts.h"
 #include "report_lines.h"
@@ -81,7 +82,7 @@ Reading read_from(const std::string& input, OutputMode mode = OutputMode::echo) 
   Output out;
   Reading reading{};
   // Every field set, so that a field the reader fails to clear shows.
-  reading.problem = NavProblem{7, 7, 7, 7, 7, 7, 7, 5};
+  reading.problem = NavProblem{7, 7, 7, 7, 7, 7, 7, 7, 5};
   reading.result = read_problem_in_mode(&reading.problem, in, out.stream(), mode);
   reading.output = out.text();
   std::fclose(in);
@@ -119,7 +120,7 @@ std::string heading_line(int d, int m, int s, const char* name) {
 }
 
 // ---------------------------------------------------------------------------
-// parse_dms
+// parse_dms: the oracle of the dotted reader (dotted_oracle.h)
 
 TEST(ParseDms, Variants) {
   struct Case {

@@ -276,7 +276,7 @@ TEST_P(Misreadings, AreErrorsUnderStrict) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, Misreadings, ::testing::ValuesIn(misreadings()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& named) { return std::string(named.param.name); });
 
 // The forms that are read (not refused), typed at a terminal.
 std::vector<Misreading> read_at_a_terminal() {
@@ -307,7 +307,7 @@ TEST_P(MisreadingsAtATerminal, AreSaidAndReadAsBefore) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, MisreadingsAtATerminal,
                          ::testing::ValuesIn(read_at_a_terminal()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& named) { return std::string(named.param.name); });
 
 // ---------------------------------------------------------------------------
 // The end of the input in the middle of a problem names the line where the

@@ -11,8 +11,6 @@
 // quantity, the number of comparisons and the largest difference seen.
 #include <gtest/gtest.h>
 
-#if GCNAV_HAVE_GEOGRAPHICLIB
-
 #include <GeographicLib/Geodesic.hpp>
 #include <GeographicLib/GeodesicLine.hpp>
 #include <algorithm>
@@ -26,6 +24,7 @@
 #include <vector>
 
 #include "input.h"
+#include "loop.h"
 #include "oracle_bounds.h"
 #include "oracle_cases.h"
 #include "problem.h"
@@ -534,13 +533,3 @@ TEST(OracleTest, InverseReportsAndTablesAgreeWithGeographicLib) {
 }
 
 }  // namespace
-
-#else
-
-TEST(OracleTest, NeedsGeographicLib) {
-  GTEST_SKIP() << "GeographicLib was not found when gcnav was configured: install "
-                  "libgeographiclib-dev (Debian) and configure again to compare gcnav "
-                  "with it.";
-}
-
-#endif

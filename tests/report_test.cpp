@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "loop.h"
 #include "problem.h"
 #include "report_lines.h"
 
@@ -219,8 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
         Quadrant{"SouthEast", 'S', 'E', heading_field(135, 26, 19, "SE"),
                  heading_field(134, 33, 41, "SE"), heading_field(135, 26, 18, "SE"),
                  heading_field(134, 34, 29, "SE")}),
-    [](const testing::TestParamInfo<Quadrant>& info) {
-      return std::string(info.param.name);
+    [](const testing::TestParamInfo<Quadrant>& named) {
+      return std::string(named.param.name);
     });
 
 // ---------------------------------------------------------------------------

@@ -109,8 +109,8 @@ TEST_P(TerminalSession, ShowsPromptsAndResultsOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, TerminalSession, testing::ValuesIn(sessions()),
-                         [](const testing::TestParamInfo<Session>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<Session>& named) {
+                           return std::string(named.param.name);
                          });
 
 // The pause takes its whole line: "x" and Enter there are not the start of
@@ -169,8 +169,8 @@ TEST_P(TerminalInput, ResultsElsewhereAreEchoedWithoutPrompts) {
 INSTANTIATE_TEST_SUITE_P(Destinations, TerminalInput,
                          testing::Values(Destination{"Pipe", false},
                                          Destination{"File", true}),
-                         [](const testing::TestParamInfo<Destination>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<Destination>& named) {
+                           return std::string(named.param.name);
                          });
 
 // ---------------------------------------------------------------------------
@@ -215,8 +215,8 @@ TEST_P(TerminalDegreeSign, InverseProblemShowsDegreeSignOfLocale) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, TerminalDegreeSign, testing::ValuesIn(kLocaleCases),
-                         [](const testing::TestParamInfo<LocaleCase>& info) {
-                           return std::string(info.param.label);
+                         [](const testing::TestParamInfo<LocaleCase>& named) {
+                           return std::string(named.param.label);
                          });
 
 // A German UTF-8 locale at the terminal: degree signs in UTF-8, while a
