@@ -6,7 +6,9 @@
 // writes it. Every time of seeded voyages on both earths against Python's
 // datetime and GeographicLib's GeodSolve (tests/data/check_passage.py, a
 // separate process), with the route files read back by xmllint, gpsbabel
-// and Python's csv and json. The joints of a voyage, and the usage errors.
+// and Python's csv and json; voyages of composite tracks (--limit, and
+// --meridians) among them, whose times follow the composite length printed.
+// The joints of a voyage, and the usage errors.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -395,8 +397,9 @@ TEST(Passage, UsageErrorsNameTheValueAndWriteNothing) {
 }
 
 // Every time of seeded voyages on both earths, against Python's datetime and
-// GeodSolve's lengths of the legs, in the report and in the route files
-// (the GPX validated by xmllint and read back by gpsbabel).
+// GeodSolve's lengths of the legs (a composite track's as its report prints
+// it), in the report and in the route files (the GPX validated by xmllint
+// and read back by gpsbabel).
 TEST(Passage, EveryTimeAgreesWithPythonsDatetime) {
   if (std::system("GeodSolve --version > /dev/null 2>&1") != 0 ||
       std::system("xmllint --version > /dev/null 2>&1") != 0 ||

@@ -17,6 +17,14 @@ and with --speed alone, and checks every line that holds a time:
   ", after ..."     the same run's time;
   Voyage of N legs  the sum of the legs' lengths.
 
+Voyages with --limit too sail composite tracks: a leg's length is then the
+one its "Composite track" line prints, which must come before the leg's time
+lines (GeodSolve's great circle is the length of a leg that has none), and
+every time, the totals and the route files follow that length. With
+--meridians as well, the table's lines fall on the meridians: their times
+are checked through the route files, whose points are the table's and carry
+their distances run.
+
 With --gpx, --geojson and --csv as well, the voyage's one route: the GPX
 validates against the GPX 1.1 schema (xmllint) and gpsbabel reads back a
 time for every point, the CSV's; every CSV row's eta and elapsed_h are its
@@ -54,7 +62,7 @@ AMBIGUITY = Fraction(1, 100000)  # of a minute
 
 failures = []
 checked = {"times of day": 0, "times on passage": 0, "voyages": 0, "beyond": 0,
-           "route points": 0}
+           "route points": 0, "composite legs": 0}
 SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gpx-1.1.xsd")
 
 
@@ -109,6 +117,28 @@ def make_voyage(rng, long_legs):
             here = there
     text = "".join(f"{a[0]}\n{a[1]}\n\n{b[0]}\n{b[1]}\n\n" for _, a, b in legs)
     if rng.random() < 0.4:
+        miles = f"{rng.uniform(1, 400):.2f}"
+        text += f"{here[0]}\n{here[1]}\n{dotted(rng.uniform(0, 359))}\n{miles}\n"
+        legs.append(("direct", Fraction(miles)))
+    return text, legs
+
+
+def make_composite_voyage(rng, limit, direct):
+    """Joined inverse legs between places within the limit on one side of
+    the equator, far apart in longitude, so that most great circles run
+    poleward of it (and some do not), with maybe a direct leg at the end."""
+    side = rng.choice((1, -1))
+    bound = 0.9 * limit
+    here = (dotted(side * rng.uniform(0.6 * limit, bound)), dotted(rng.uniform(-180, 180)))
+    legs = []
+    for _ in range(rng.randint(1, 3)):
+        run = rng.choice((1, -1)) * rng.uniform(60, 170)
+        there = (dotted(side * rng.uniform(0.6 * limit, bound)),
+                 dotted(wrapped(degrees_of(here[1]) + run)))
+        legs.append(("inverse", here, there))
+        here = there
+    text = "".join(f"{a[0]}\n{a[1]}\n\n{b[0]}\n{b[1]}\n\n" for _, a, b in legs)
+    if direct and rng.random() < 0.4:
         miles = f"{rng.uniform(1, 400):.2f}"
         text += f"{here[0]}\n{here[1]}\n{dotted(rng.uniform(0, 359))}\n{miles}\n"
         legs.append(("direct", Fraction(miles)))
@@ -173,9 +203,9 @@ def time_texts(departure, minutes, doubt=AMBIGUITY):
     return texts
 
 
-def duration_texts(minutes):
+def duration_texts(minutes, doubt=AMBIGUITY):
     texts = set()
-    for whole in nearest_minutes(minutes):
+    for whole in nearest_minutes(minutes, doubt):
         if whole >= 3652059 * 1440:
             texts.add("more than 9999 years")
         else:
@@ -191,10 +221,24 @@ def expect(kind, got, wanted, where):
         fail(f"{where}: {got!r}, expected {' or '.join(sorted(wanted))}")
 
 
-def check_run(label, text, legs, lengths, speed, every, departure, routes=None):
+# A composite track's length as printed, to 3 decimals: the times that
+# follow from it are known to within this many nautical miles a leg.
+PRINTED_LENGTH = Fraction(5, 10000)
+COMPOSITE = re.compile(r"Composite track +([\d.]+) naut\. miles, ")
+
+
+def check_run(label, text, legs, lengths, speed, every, departure, routes=None,
+              track_options=()):
     """Checks the report; returns the times of day of the voyage's route as
-    the report gives them (see check_routes)."""
-    args = [GCNAV, f"--earth={EARTH}", "--voyage", f"--speed={speed}", f"--every={every}"]
+    the report gives them (see check_routes). With track_options (--limit,
+    --meridians) a leg's length is its composite track's as printed."""
+    lengths = list(lengths)
+    uncertain = [Fraction(0)] * len(lengths)  # nautical miles, a leg
+    by_meridians = any(o.startswith("--meridians") for o in track_options)
+    args = [GCNAV, f"--earth={EARTH}", "--voyage", f"--speed={speed}"]
+    args += list(track_options) if by_meridians else [f"--every={every}"]
+    args += [o for o in track_options if not o.startswith("--meridians")] \
+        if by_meridians else list(track_options)
     if departure:
         args.append(f"--depart={departure}")
     if routes:
@@ -207,39 +251,55 @@ def check_run(label, text, legs, lengths, speed, every, departure, routes=None):
     start = parse_departure(departure) if departure else None
     knots = Fraction(speed)
     minutes_of = lambda miles: miles / knots * 60
+    doubt_of = lambda miles: AMBIGUITY + miles / knots * 60
     leg = -1
     run_before = Fraction(0)
+    doubt_before = Fraction(0)  # nautical miles of run_before
     table_line = 0
     totals = False
+    timed_leg = -1  # the last leg whose time lines have come
     for number, line in enumerate(run.stdout.decode("latin-1").splitlines(), 1):
         where = f"{label} line {number}"
         if line.startswith("Departure from:"):
             if leg >= 0:
                 run_before += lengths[leg]
+                doubt_before += uncertain[leg]
             leg += 1
             table_line = 0
+        elif COMPOSITE.match(line):
+            checked["composite legs"] += 1
+            if timed_leg == leg:
+                fail(f"{where}: the composite track after the leg's time lines")
+            lengths[leg] = Fraction(COMPOSITE.match(line).group(1))
+            uncertain[leg] = PRINTED_LENGTH
         elif line.startswith("Voyage of "):
             totals = True
             m = re.fullmatch(r"Voyage of (\d+) legs? +([\d.]+) naut\. miles, .*", line)
             whole = sum(lengths)
             checked["voyages"] += 1
             if not m or int(m.group(1)) != len(legs) or \
-                    abs(Fraction(m.group(2)) - whole) > Fraction(5, 10000) + AMBIGUITY:
+                    abs(Fraction(m.group(2)) - whole) > \
+                    Fraction(5, 10000) + sum(uncertain) + AMBIGUITY:
                 fail(f"{where}: {line!r}, expected {len(legs)} legs, {float(whole):.6f}")
         elif line.startswith("Time on passage "):
+            timed_leg = leg
             m = re.fullmatch(r"Time on passage (.*) at +([\d.]+) knots", line)
             miles = sum(lengths) if totals else lengths[leg]
+            doubt = sum(uncertain) if totals else uncertain[leg]
             expect("times on passage", m.group(1) if m else line,
-                   duration_texts(minutes_of(miles)), where)
+                   duration_texts(minutes_of(miles), doubt_of(doubt)), where)
             if not m or m.group(2) != f"{float(speed):.2f}":
                 fail(f"{where}: the speed in {line!r}")
         elif line.startswith("Departure time   "):
-            expect("times of day", line[17:], time_texts(start, minutes_of(run_before)),
+            expect("times of day", line[17:],
+                   time_texts(start, minutes_of(run_before), doubt_of(doubt_before)),
                    where)
             route_times.append(line[17:])
         elif line.startswith("Arrival time     "):
             miles = sum(lengths) if totals else run_before + lengths[leg]
-            expect("times of day", line[17:], time_texts(start, minutes_of(miles)), where)
+            doubt = sum(uncertain) if totals else doubt_before + uncertain[leg]
+            expect("times of day", line[17:],
+                   time_texts(start, minutes_of(miles), doubt_of(doubt)), where)
             if totals:
                 route_times.append(line[17:])
         elif line.startswith("("):
@@ -247,15 +307,19 @@ def check_run(label, text, legs, lengths, speed, every, departure, routes=None):
             length = lengths[leg]
             step = Fraction(every) if Fraction(every) <= length else length / 5
             at = run_before + table_line * step
+            # The leg's share of its length's doubt, and the legs' before.
+            doubt = doubt_of(doubt_before + uncertain[leg])
+            m = re.search(r", ETA (.*)$" if departure else r", after (.*)$", line)
             if departure:
-                m = re.search(r", ETA (.*)$", line)
-                expect("times of day", m.group(1) if m else line,
-                       time_texts(start, minutes_of(at)), where)
                 route_times.append(m.group(1) if m else line)
+            if by_meridians and m:
+                continue  # checked through the route files
+            if departure:
+                expect("times of day", m.group(1) if m else line,
+                       time_texts(start, minutes_of(at), doubt), where)
             else:
-                m = re.search(r", after (.*)$", line)
                 expect("times on passage", m.group(1) if m else line,
-                       duration_texts(minutes_of(at)), where)
+                       duration_texts(minutes_of(at), doubt), where)
     if leg + 1 != len(legs) or not totals:
         fail(f"{label}: {leg + 1} legs reported of {len(legs)}, totals {totals}")
     return route_times
@@ -381,27 +445,46 @@ def main():
     text, legs = make_voyage(rng, True)
     runs.append(("past the calendar", text, legs, "0.5", "500", "9999-11-20T00:00Z"))
     runs.append(("longer than the calendar", text, legs, "0.000001", "500", None))
+    # Composite tracks within a limit, and their tables by meridian.
+    composite_runs = []
+    for index in range(8):
+        limit = rng.choice(["20", "30", "40", "45.5"])
+        # By meridians, inverse legs only and dated: the route's times are then
+        # the table's, in order, and checked against their distances run.
+        by_meridians = index % 3 == 2
+        text, legs = make_composite_voyage(rng, float(limit), not by_meridians)
+        options = (f"--limit={limit}",) + (("--meridians=5",) if by_meridians else ())
+        departure = starts[index] if index % 2 == 0 or by_meridians else None
+        composite_runs.append((f"composite voyage {index} within {limit}", text, legs,
+                               rng.choice(["6", "7.3", "12.25"]), "100", departure,
+                               options))
 
+    runs = [run + ((),) for run in runs] + composite_runs
     pairs = [(degrees_of(a[0]), degrees_of(a[1]), degrees_of(b[0]), degrees_of(b[1]))
-             for _, _, legs, _, _, _ in runs for leg in legs if leg[0] == "inverse"
+             for _, _, legs, _, _, _, _ in runs for leg in legs if leg[0] == "inverse"
              for a, b in [leg[1:]]]
     found = iter(geodsolve_lengths(pairs))
     with tempfile.TemporaryDirectory() as scratch:
-        for number, (label, text, legs, speed, every, departure) in enumerate(runs):
+        for number, (label, text, legs, speed, every, departure, options) in \
+                enumerate(runs):
             lengths = [next(found) if leg[0] == "inverse" else leg[1] for leg in legs]
             base = os.path.join(scratch, f"route{number}")
-            times = check_run(label, text, legs, lengths, speed, every, departure, base)
+            times = check_run(label, text, legs, lengths, speed, every, departure, base,
+                              options)
             if not any(line.startswith(label) for line in failures):
                 check_routes(label, base, legs, speed, departure, times)
 
     if checked["beyond"] == 0:
         fail("no time beyond the calendar was met")
+    if checked["composite legs"] == 0:
+        fail("no composite track was sailed")
     for line in failures[:40]:
         print(line)
     print(f"{EARTH}: {len(runs)} runs, {checked['times of day']} times of day, "
           f"{checked['times on passage']} times on passage, {checked['voyages']} "
           f"voyage totals, {checked['beyond']} beyond the calendar, "
-          f"{checked['route points']} route points; {len(failures)} mismatches")
+          f"{checked['route points']} route points, {checked['composite legs']} "
+          f"composite legs; {len(failures)} mismatches")
     sys.exit(1 if failures else 0)
 
 
