@@ -79,7 +79,8 @@ static int starts(const char *text, const char *prefix) {
 static const char *const FORMAT_COMPOSITE =
     "Composite track %8.3f naut. miles, course %4d\xF8%2d'%2d\" (%s), "
     "%8.3f naut. miles longer\n";
-static const char *const FORMAT_COMPOSITE_NONE = "Composite track none: %s %4d\xF8%2d'%2d\"\n";
+static const char *const FORMAT_COMPOSITE_NONE =
+    "Composite track none: %s %4d\xF8%2d'%2d\"\n";
 static const char *const FORMAT_LIMIT_REACHED =
     "Limit reached at %4d\xF8%2d'%2d\" %c %4d\xF8%2d'%2d\" %c, "
     "%9.3f naut. miles from departure\n";

@@ -1,7 +1,5 @@
 // Unit tests of the angle conversions, the sexagesimal rounding, the
 // hemisphere letters, the reduction into one turn and the compass points.
-#include "notation.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "notation.h"
 #include "report_lines.h"
 
 namespace gcnav {
@@ -191,7 +190,8 @@ DmsAngle latitude_round_trip(DmsAngle latitude) {
   const long double colatitude = kDegreesPerQuarterTurn - dms_to_degrees(latitude);
   const double stored =
       static_cast<double>(degrees_to_radians(static_cast<double>(colatitude)));
-  return degrees_to_dms(static_cast<double>(kDegreesPerQuarterTurn - radians_to_degrees(stored)));
+  return degrees_to_dms(
+      static_cast<double>(kDegreesPerQuarterTurn - radians_to_degrees(stored)));
 }
 
 DmsAngle longitude_round_trip(DmsAngle longitude) {

@@ -58,6 +58,10 @@ constexpr double kSecondsPerTurn = 1296000;
 // is the square root of a small difference) and the tools' nine decimals.
 constexpr double kAllowanceMiles = 1e-6;
 constexpr double kAllowanceSeconds = 1e-4;
+// The sphere's triangle solver: how far east or west its points may lie
+// (see the route files' test), and a second of latitude on the sphere.
+constexpr double kTriangleEastWestMetres = 0.1;
+constexpr double kMetresPerSecondOfLatitude = kMetresPerNauticalMile / 60;
 // The same point typed on the limit is on it (gcnav: within 1e-9 degree).
 constexpr double kOnTheLimitDegrees = 1e-9;
 // A track whose vertex is this near a pole passes over it (the vertex's
@@ -936,7 +940,19 @@ void check_meridians(const Earth& earth, double step, const std::string& step_te
       // latitude when the azimuths from its origin to the two points half a
       // second either side lie either side of its own.
       const double meridian = expected[k];
-      for (const double nudge : {-kHalf, kHalf}) {
+      // On the plain sphere the triangle solver's longitudes may be a few
+      // centimetres off where its angle at the pole is small (half-angle
+      // formula): a crossing found on that longitude moves along the track by
+      // that much east or west, in latitude by that over the tangent of the
+      // heading. GeographicLib's lines (the ellipsoid, composite legs) are
+      // exact to the tools' digits.
+      const bool by_triangle = &earth == &kSphere && !composite;
+      const double heading_radians = w.heading.seconds / kSecondsPerDegree * kPi / 180;
+      const double slip = by_triangle ? kTriangleEastWestMetres /
+                                            std::fabs(std::tan(heading_radians)) /
+                                            kMetresPerSecondOfLatitude
+                                      : 0;
+      for (const double nudge : {-(kHalf + slip), kHalf + slip}) {
         const double lat =
             std::clamp((w.latitude + nudge) / kSecondsPerDegree, -90.0, 90.0);
         input.push_back(
