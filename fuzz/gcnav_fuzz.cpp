@@ -17,7 +17,10 @@
 //    - bit 1: --sailings;
 //    - bits 2, 3, 4: --gpx, --geojson, --csv, into files of a temporary
 //      directory, checked and removed after each run (see RouteCheck);
-//    - bits 5 to 7: when not 0, --every from kIntervals.
+//    - bits 5 to 7: when not 0, --every from kIntervals;
+//  - bits 2 and 4 both set (with bit 6 clear): a third byte chooses the
+//    composite track, the table by meridian and the passage plan (see
+//    choose_plan).
 // The rest is the input stream, read from memory with fmemopen. Messages go
 // to a stream that checks each is one line "gcnav: ..." of printable text,
 // and keeps none. The output stream checks every byte written to it and
@@ -29,11 +32,11 @@
 //    report ends with a whole line.
 // Route files of a run that ended well are read back: each ends as its
 // format ends, its lines hold only printable bytes, every GeoJSON position
-// is a pair of numbers in nested arrays that close, every CSV row has its six
-// fields. Signal handlers stay libFuzzer's: gcnav's would end the process on
-// libFuzzer's own alarm, hiding a hang.
-// A breach aborts, and libFuzzer keeps the input that caused it. Crashes,
-// leaks, hangs and undefined behaviour are the sanitizers' and libFuzzer's.
+// is a pair of numbers in nested arrays that close, every CSV row has its
+// fields (six, and the passage plan's). Signal handlers stay libFuzzer's: gcnav's would
+// end the process on libFuzzer's own alarm, hiding a hang. A breach aborts, and libFuzzer
+// keeps the input that caused it. Crashes, leaks, hangs and undefined behaviour are the
+// sanitizers' and libFuzzer's.
 #include <signal.h>
 #include <unistd.h>
 
@@ -57,12 +60,23 @@ namespace {
 constexpr std::size_t kLongestEchoLine = 160;
 constexpr std::size_t kLongestPromptingLine = 512;
 
-constexpr std::string_view kEchoLineStarts[] = {
-    "Departure from:\t",     "Heading of departure ",
-    "Arrival at:\t",         "Arrival at latitude  ",
-    "Arrival at longitude ", "Distance ",
-    "Heading of arrival   ", "(",
-    "Rhumb line ",           "Vertex "};
+constexpr std::string_view kEchoLineStarts[] = {"Departure from:\t",
+                                                "Heading of departure ",
+                                                "Arrival at:\t",
+                                                "Arrival at latitude  ",
+                                                "Arrival at longitude ",
+                                                "Distance ",
+                                                "Heading of arrival   ",
+                                                "(",
+                                                "Rhumb line ",
+                                                "Vertex ",
+                                                "Composite track ",
+                                                "Limit reached at ",
+                                                "Limit left at    ",
+                                                "Time on passage ",
+                                                "Departure time   ",
+                                                "Arrival time     ",
+                                                "Voyage of "};
 
 struct OutputCheck {
   gcnav::OutputMode mode;
@@ -207,6 +221,7 @@ class GeoJsonCheck {
     switch (c) {
       case '"':
         in_string_ = true;
+        note_time();
         break;
       case '[':
       case '{':
@@ -216,6 +231,7 @@ class GeoJsonCheck {
         inner_[depth_] = c == '[';
         commas_[depth_] = 0;
         filled_[depth_] = false;
+        times_[depth_] = false;
         ++depth_;
         break;
       case ']':
@@ -226,7 +242,8 @@ class GeoJsonCheck {
         --depth_;
         // An array of no arrays is a position, two numbers, or else empty
         // (a collection of no features).
-        if (c == ']' && inner_[depth_] && filled_[depth_] && commas_[depth_] != 1) {
+        if (c == ']' && inner_[depth_] && filled_[depth_] && !times_[depth_] &&
+            commas_[depth_] != 1) {
           route_breach(name_, "a position that is not a pair");
         }
         break;
@@ -237,6 +254,13 @@ class GeoJsonCheck {
       case '\n':
         break;
       default:
+        if (c == 'n' || c == 'u' || c == 'l') {
+          note_time();
+          break;
+        }
+        if (depth_ > 0 && inner_[depth_ - 1] && times_[depth_ - 1]) {
+          route_breach(name_, "a number among times");
+        }
         if (depth_ > 0 && inner_[depth_ - 1] &&
             !(c == '-' || c == '.' || c == 'e' || c == '+' || (c >= '0' && c <= '9'))) {
           route_breach(name_, "a position with more than numbers");
@@ -248,12 +272,25 @@ class GeoJsonCheck {
   bool closed() const { return depth_ == 0 && !in_string_; }
 
  private:
+  // A string or null in an array of no arrays: the array is coordTimes, the
+  // times of the positions (strings, or null past the calendar), never a
+  // position with a number before it.
+  void note_time() {
+    if (depth_ == 0 || !inner_[depth_ - 1]) return;
+    if (filled_[depth_ - 1] && !times_[depth_ - 1]) {
+      route_breach(name_, "a position with more than numbers");
+    }
+    times_[depth_ - 1] = true;
+    filled_[depth_ - 1] = true;
+  }
+
   static constexpr int kDeepest = 8;
   const char* name_;
   char opener_[kDeepest] = {};
   bool inner_[kDeepest] = {};
   int commas_[kDeepest] = {};
   bool filled_[kDeepest] = {};
+  bool times_[kDeepest] = {};
   int depth_ = 0;
   bool in_string_ = false;
   bool escaped_ = false;
@@ -261,16 +298,35 @@ class GeoJsonCheck {
 
 using gcnav::RouteFormat;
 
+// The CSV's columns: six, and the passage plan's elapsed time and ETA.
+struct CsvColumns {
+  std::size_t commas = 5;
+  std::string header = "route,point,latitude,longitude,distance_nm,heading\r";
+};
+CsvColumns csv_columns;
+
+void expect_csv_columns(const gcnav::PassagePlan& plan) {
+  csv_columns = CsvColumns{};
+  csv_columns.header.pop_back();
+  if (plan.speed_knots > 0) {
+    ++csv_columns.commas;
+    csv_columns.header += ",elapsed_h";
+  }
+  if (plan.dated) {
+    ++csv_columns.commas;
+    csv_columns.header += ",eta";
+  }
+  csv_columns.header += '\r';
+}
+
 void check_route_line(const char* name, RouteFormat format, std::string_view line,
                       bool first) {
   if (format == RouteFormat::csv) {
     if (line.empty() || line.back() != '\r') route_breach(name, "a row without CR LF");
     std::size_t commas = 0;
     for (const char c : line) commas += c == ',' ? 1 : 0;
-    if (commas != 5) route_breach(name, "a row without six fields");
-    if (first && line != "route,point,latitude,longitude,distance_nm,heading\r") {
-      route_breach(name, "no header");
-    }
+    if (commas != csv_columns.commas) route_breach(name, "a row without its fields");
+    if (first && line != csv_columns.header) route_breach(name, "no header");
   }
 }
 
@@ -326,6 +382,28 @@ void choose_routes(std::uint8_t choice, const RouteDirectory& directory,
 }
 
 bool names_routes(std::uint8_t choice) { return (choice & (4 | 8 | 16)) != 0; }
+
+// --limit, --meridians, --speed, --depart and --voyage by the third byte;
+// the speed and the departure are read as the command line reads them.
+void choose_plan(std::uint8_t plan, gcnav::Settings* settings) {
+  constexpr double kLimits[] = {20, 40, 44, 62.25};  // degrees
+  constexpr double kMeridians[] = {0.5, 5, 10, 45};  // degrees
+  constexpr const char* kDepartures[] = {"2027-11-14T09:00Z", "9999-12-20T23:00-05:00"};
+  std::string error;
+  if ((plan & 1) != 0) settings->limit_degrees = kLimits[(plan >> 1) & 3];
+  if ((plan & 8) != 0) settings->meridian_degrees = kMeridians[(plan >> 4) & 3];
+  if ((plan & 64) != 0) {
+    if (!gcnav::take_speed("6.5", &settings->passage.speed_knots, &error)) std::abort();
+    if ((plan & 128) != 0) {
+      settings->passage.dated = true;
+      if (!gcnav::take_departure(kDepartures[(plan >> 4) & 1],
+                                 &settings->passage.departure_minutes, &error)) {
+        std::abort();
+      }
+    }
+  }
+  settings->voyage = (plan & 4) != 0 && (plan & 2) != 0;
+}
 
 // gcnav's handlers of the signals that end a run, set when the route files
 // open, give way to libFuzzer's again.
@@ -385,6 +463,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((more & 1) != 0) settings.earth = gcnav::EarthModel::wgs84;
     settings.sailings = (more & 2) != 0;
     if ((more >> 5) != 0) settings.table_interval = kIntervals[more >> 5];
+    // A third byte, where the first holds both 4 and 16 (no seed of a plain
+    // or a route run does), chooses the composite track, the table by
+    // meridian and the passage plan.
+    if ((choice & (4 | 16)) == (4 | 16) && size > options) {
+      choose_plan(data[options++], &settings);
+    }
+    expect_csv_columns(settings.passage);
     routes_wanted = names_routes(more);
     if (routes_wanted) {
       make_route_directory(&directory);
@@ -395,7 +480,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   gcnav::Routes* routes = nullptr;
   if (routes_wanted) {
     save_signals(&libfuzzer_signals);
-    if (!gcnav::open_routes(settings.route_files, &routes)) std::abort();
+    if (!gcnav::open_routes(settings.route_files, &routes, settings.passage))
+      std::abort();
     restore_signals(libfuzzer_signals);
   }
 

@@ -37,6 +37,11 @@ for seed in examples/*.txt tests/fixtures/*.txt; do
   # the sphere with --sailings, --every=0.25 and every route file.
   { printf '\005\037'; cat "$seed"; } > "$work/corpus/echo-routes-$name"
   { printf '\020\076'; cat "$seed"; } > "$work/corpus/prompting-routes-$name"
+  # Echo with every route file on the ellipsoid, within 62 15' as a voyage at
+  # 6.5 knots from a departure; and on the sphere within 20 degrees, by 5
+  # degree meridians, at 6.5 knots.
+  { printf '\025\037\307'; cat "$seed"; } > "$work/corpus/echo-plan-$name"
+  { printf '\025\036\131'; cat "$seed"; } > "$work/corpus/echo-meridians-$name"
 done
 echo "fuzz: $(ls "$work/corpus" | wc -l) seed inputs, ${seconds} s"
 

@@ -37,7 +37,7 @@ struct Routes;
 // elapsed_h; GeoJSON speed_kn and duration_h), and with a departure time its
 // time of arrival too (GPX <time>, CSV eta, GeoJSON departure_time,
 // arrival_time and coordTimes), to the minute as the report gives them.
-bool open_routes(const RouteFiles& files, Routes** routes, const PassagePlan& plan = {});
+bool open_routes(const RouteFiles& files, Routes** routes, const PassagePlan& plan);
 
 // Completes the documents when the run ended well, and closes the files.
 // True when every route file holds the whole run.
