@@ -18,6 +18,20 @@ namespace {
 
 constexpr double kPercent = 100.0;
 constexpr double kStatuteMilesPerKilometre = 1 / kKilometresPerStatuteMile;
+constexpr int kDistanceWidth = 8;        // a problem's distance, "%8.3f"
+constexpr int kVoyageDistanceWidth = 9;  // a voyage's, "%9.3f"
+
+// "NM naut. miles, KM km, MI miles\n", each to three decimals.
+void append_distances(TextLine* line, double nautical_miles, int width) {
+  const double kilometres = nautical_miles * kKilometresPerNauticalMile;
+  const double statute_miles = kilometres * kStatuteMilesPerKilometre;
+  append_fixed(line, nautical_miles, width, 3);
+  append_text(line, " naut. miles, ");
+  append_fixed(line, kilometres, width, 3);
+  append_text(line, " km, ");
+  append_fixed(line, statute_miles, width, 3);
+  append_text(line, " miles\n");
+}
 
 // ---- routes
 
@@ -289,18 +303,11 @@ void end_voyage_route(const ReportSettings& settings) {
 
 void write_voyage_totals(const ReportSettings& settings, long legs, double nautical_miles,
                          std::FILE* out) {
-  const double kilometres = nautical_miles * kKilometresPerNauticalMile;
-  const double statute_miles = kilometres * kStatuteMilesPerKilometre;
   TextLine line;
   append_text(&line, "Voyage of ");
   append_int(&line, static_cast<int>(legs), 0);
   append_text(&line, legs == 1 ? " leg " : " legs ");
-  append_fixed(&line, nautical_miles, 9, 3);
-  append_text(&line, " naut. miles, ");
-  append_fixed(&line, kilometres, 9, 3);
-  append_text(&line, " km, ");
-  append_fixed(&line, statute_miles, 9, 3);
-  append_text(&line, " miles\n");
+  append_distances(&line, nautical_miles, kVoyageDistanceWidth);
   write_line(line, out);
   if (settings.passage.speed_knots > 0) {
     write_passage_times(settings.passage, 0, nautical_miles, false, out);
@@ -318,17 +325,9 @@ void write_arrival(const Arrival& arrival, std::FILE* out) {
 }
 
 void write_track(const Track& track, std::FILE* out) {
-  const double nautical_miles = nautical_miles_of_arc(track.distance_arc);
-  const double kilometres = nautical_miles * kKilometresPerNauticalMile;
-  const double statute_miles = kilometres * kStatuteMilesPerKilometre;
   TextLine line;
   append_text(&line, "Distance ");
-  append_fixed(&line, nautical_miles, 8, 3);
-  append_text(&line, " naut. miles, ");
-  append_fixed(&line, kilometres, 8, 3);
-  append_text(&line, " km, ");
-  append_fixed(&line, statute_miles, 8, 3);
-  append_text(&line, " miles\n");
+  append_distances(&line, nautical_miles_of_arc(track.distance_arc), kDistanceWidth);
   append_text(&line, "Heading of departure ");
   append_heading_of(&line, track.departure_heading);
   append_text(&line, "\nHeading of arrival   ");
