@@ -242,10 +242,13 @@ bool outputs_collide(const Place& a, const Place& b) {
   return same_place(a, b) && (!a.exists || spoils(a.status));
 }
 
-// The input falls back to standard input when its file cannot be opened.
+// The input falls back to standard input when its file cannot be opened
+// (missing, or not readable by this run): the files are then checked
+// against what is really read, standard input.
 Place input_place(const char* name) {
   Place place;
-  if (names_standard_stream(name) || find_place(name, &place) != 0 || !place.exists) {
+  if (names_standard_stream(name) || find_place(name, &place) != 0 || !place.exists ||
+      faccessat(AT_FDCWD, name, R_OK, AT_EACCESS) != 0) {
     return stream_place(STDIN_FILENO);
   }
   return place;

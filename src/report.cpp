@@ -145,12 +145,6 @@ Track composite_as_track(const Composite& composite) {
 
 // ---- times
 
-// A number 0 to 99 as "%2d".
-void append_two_wide(TextLine* line, int value) {
-  append_char(line, value < 10 ? ' ' : static_cast<char>('0' + value / 10));
-  append_char(line, static_cast<char>('0' + value % 10));
-}
-
 // The time a stretch of the run takes: "%4d d %2d h %2d min".
 void append_time_taken(TextLine* line, double minutes) {
   const std::int64_t whole = whole_minutes(minutes);
@@ -160,9 +154,9 @@ void append_time_taken(TextLine* line, double minutes) {
   }
   append_int(line, static_cast<int>(whole / kMinutesPerDay), 4);
   append_text(line, " d ");
-  append_two_wide(line, static_cast<int>(whole % kMinutesPerDay / kMinutesPerHour));
+  append_int(line, static_cast<int>(whole % kMinutesPerDay / kMinutesPerHour), 2);
   append_text(line, " h ");
-  append_two_wide(line, static_cast<int>(whole % kMinutesPerHour));
+  append_int(line, static_cast<int>(whole % kMinutesPerHour), 2);
   append_text(line, " min");
 }
 

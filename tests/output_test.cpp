@@ -428,6 +428,31 @@ TEST(NoFileLost, AnUnwritableDirectoryIsAUsageError) {
       << run.err;
 }
 
+// An INPUT the run cannot read falls back to standard input: the files are
+// checked against that, so a route file or OUTPUT that is standard input's
+// file is still refused. Tried as another user, since root reads mode 000.
+TEST(NoFileLost, AnUnreadableInputIsCheckedAsStandardInput) {
+  TempDir dir;
+  set_up(dir);
+  fs::permissions(dir.path(), fs::perms(0777));
+  fs::permissions(dir / "p.txt", fs::perms(0666));
+  write_file(dir / "locked.txt", "0\n0\n\n0\n1\n\n");
+  fs::permissions(dir / "locked.txt", fs::perms::none);
+  const std::string as_user =
+      geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  if (geteuid() == 0 && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv";
+  const std::string problems = read_file(dir / "p.txt");
+  for (const char* command :
+       {"\"$G\" --csv=p.txt locked.txt < p.txt", "\"$G\" locked.txt p.txt < p.txt"}) {
+    SCOPED_TRACE(command);
+    const RunResult run = run_shell(dir, as_user + command);
+    EXPECT_EQ(run.exit_code(), 2) << run.err;
+    EXPECT_NE(run.err.find("is also the input"), std::string::npos) << run.err;
+    EXPECT_EQ(read_file(dir / "p.txt"), problems);
+  }
+  expect_no_temporary_file(dir.path());
+}
+
 // A replaced file keeps owner and group where the run may set them, and its
 // permissions without setuid and setgid.
 TEST(NoFileLost, AReplacedFileKeepsItsOwnerAndPermissionsLessSetuid) {

@@ -60,6 +60,8 @@ std::string with_times(const std::string& plain,
       for (const std::string& added : leg_lines) expected += added + '\n';
     }
   }
+  // Every hand-computed time has its table line: none is dropped unchecked.
+  EXPECT_EQ(table_line, suffixes.size()) << plain;
   return expected;
 }
 
@@ -146,12 +148,18 @@ TEST(Passage, VoyageRunsOnAcrossItsLegs) {
   EXPECT_EQ(run.err, "");
 
   std::string expected;
-  int table_line = 0;
+  std::size_t table_line = 0;
   const char* const suffixes[] = {", ETA 2028-02-28 14:30Z", ", ETA 2028-02-28 17:00Z",
                                   ", ETA 2028-02-29 01:45Z"};
   for (const std::string& line : lines_of(plain.out)) {
     expected += line;
-    if (line.starts_with("(")) expected += suffixes[table_line++];
+    if (line.starts_with("(")) {
+      if (table_line == std::size(suffixes)) {
+        ADD_FAILURE() << "more table lines than hand-computed times";
+        break;
+      }
+      expected += suffixes[table_line++];
+    }
     expected += '\n';
     if (line.starts_with("Heading of arrival") && table_line == 0) {
       expected +=
@@ -167,6 +175,7 @@ TEST(Passage, VoyageRunsOnAcrossItsLegs) {
           "Departure time   2028-02-28 23:15Z\nArrival time     2028-02-29 03:00Z\n";
     }
   }
+  EXPECT_EQ(table_line, std::size(suffixes));
   expected +=
       "Voyage of 3 legs   120.000 naut. miles,   222.240 km,   138.123 miles\n"
       "Time on passage    0 d 15 h  0 min at   8.00 knots\n"
