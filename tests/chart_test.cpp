@@ -347,4 +347,23 @@ TEST_F(ChartTest, FailuresLeaveTheChartAsItWas) {
   }
 }
 
+// The chart never replaces the problems' own file, under any name, nor goes
+// into a directory named as the chart.
+TEST_F(ChartTest, TheInputOrADirectoryIsNeverTheChart) {
+  if (!have_gmt()) GTEST_SKIP() << "GMT is not installed (Debian: gmt gmt-gshhg-low)";
+  const fs::path problems = scratch_.path() / "voyage.txt";
+  const std::string text = read_file(kSourceDir / "examples" / "oresund.txt");
+  write_file(problems, text);
+  fs::create_directory(scratch_.path() / "charts");
+  for (const fs::path& chart_name :
+       {problems, scratch_.path() / "." / "voyage.txt", scratch_.path() / "charts"}) {
+    const Outcome run = chart({problems.string(), chart_name.string()});
+    EXPECT_EQ(run.exit_code(), 2) << chart_name;
+    EXPECT_NE(run.err.find("is the input or a directory"), std::string::npos) << run.err;
+    EXPECT_EQ(read_file(problems), text);
+    EXPECT_TRUE(fs::is_empty(scratch_.path() / "charts"));
+    EXPECT_TRUE(temporary_is_empty());
+  }
+}
+
 }  // namespace
