@@ -6,6 +6,7 @@
 // reader (tests/data/png_pixels.py).
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <numbers>
@@ -229,14 +230,41 @@ class ChartTest : public testing::Test {
   fs::path oracle_directory() const { return oracle_.path(); }
   bool temporary_is_empty() const { return fs::is_empty(temporary()); }
 
-  Outcome chart(std::vector<std::string> args,
-                std::vector<std::string> environment = {}) {
-    environment.push_back("TMPDIR=" + temporary().string());
+  // The environment given may set TMPDIR over the fresh one.
+  Outcome chart(std::vector<std::string> args, std::vector<std::string> environment = {},
+                gcnav_test::StdoutTo stdout_to = gcnav_test::StdoutTo::pipe) {
+    environment.insert(environment.begin(), "TMPDIR=" + temporary().string());
     return run_gcnav({.args = args,
                       .environment = environment,
                       .directory = scratch_.path().string(),
+                      .stdout_to = stdout_to,
                       .program = kChartCommand});
   }
+
+  // A /bin/sh script run in the scratch directory, with gcnav-chart as $0.
+  Outcome chart_script(const std::string& script) {
+    return run_gcnav({.args = {"-c", script, kChartCommand.string()},
+                      .environment = {"TMPDIR=" + temporary().string()},
+                      .directory = scratch_.path().string(),
+                      .program = "/bin/sh"});
+  }
+
+  // A short passage to chart, in the scratch directory.
+  fs::path passage(const std::string& name = "voyage.txt") {
+    const fs::path problems = scratch_.path() / name;
+    write_file(problems, kOresund);
+    return problems;
+  }
+
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(scratch_.path()))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  const std::string kOresund = read_file(kSourceDir / "examples" / "oresund.txt");
 
   gcnav_test::TempDir scratch_;
   gcnav_test::TempDir oracle_;
@@ -336,6 +364,10 @@ TEST_F(ChartTest, FailuresLeaveTheChartAsItWas) {
        "gcnav-chart: cannot read input file"},
       {{"--size=12", problems, png.string()}, 2, "usage: gcnav-chart"},
       {{problems}, 2, "usage: gcnav-chart"},
+      {{problems, "no\\cdir/chart.png"},
+       1,
+       "gcnav-chart: cannot write the chart to 'no\\cdir/chart.png': no such "
+       "directory\n"},
   };
   for (const Case& c : cases) {
     const Outcome run = chart(c.args);
@@ -347,23 +379,198 @@ TEST_F(ChartTest, FailuresLeaveTheChartAsItWas) {
   }
 }
 
-// The chart never replaces the problems' own file, under any name, nor goes
-// into a directory named as the chart.
+// The chart never replaces the problems' own file, under any name (another
+// spelling, a symlink, a hard link, standard input), nor goes into a
+// directory named as the chart.
 TEST_F(ChartTest, TheInputOrADirectoryIsNeverTheChart) {
   if (!have_gmt()) GTEST_SKIP() << "GMT is not installed (Debian: gmt gmt-gshhg-low)";
-  const fs::path problems = scratch_.path() / "voyage.txt";
-  const std::string text = read_file(kSourceDir / "examples" / "oresund.txt");
-  write_file(problems, text);
+  const fs::path problems = passage();
   fs::create_directory(scratch_.path() / "charts");
-  for (const fs::path& chart_name :
-       {problems, scratch_.path() / "." / "voyage.txt", scratch_.path() / "charts"}) {
-    const Outcome run = chart({problems.string(), chart_name.string()});
-    EXPECT_EQ(run.exit_code(), 2) << chart_name;
+  fs::create_symlink("voyage.txt", scratch_.path() / "link.txt");
+  fs::create_symlink("link.txt", scratch_.path() / "link-to-link.txt");
+  fs::create_hard_link(problems, scratch_.path() / "hard.txt");
+  const std::string quoted = "'" + problems.string() + "'";
+  const std::vector<std::string> commands = {
+      "\"$0\" " + quoted + " " + quoted,
+      "\"$0\" voyage.txt ./voyage.txt",
+      "\"$0\" voyage.txt " + (scratch_.path() / "." / "voyage.txt").string(),
+      "\"$0\" voyage.txt charts",
+      "\"$0\" voyage.txt charts/",
+      "\"$0\" voyage.txt link.txt",
+      "\"$0\" voyage.txt link-to-link.txt",
+      "\"$0\" voyage.txt hard.txt",
+      "\"$0\" link.txt voyage.txt",
+      "\"$0\" - voyage.txt < voyage.txt",
+      "\"$0\" - hard.txt < link.txt",
+  };
+  for (const std::string& command : commands) {
+    const Outcome run = chart_script(command);
+    EXPECT_EQ(run.exit_code(), 2) << command;
     EXPECT_NE(run.err.find("is the input or a directory"), std::string::npos) << run.err;
-    EXPECT_EQ(read_file(problems), text);
+    EXPECT_TRUE(read_file(problems) == kOresund) << "the input was replaced: " << command;
+    EXPECT_TRUE(fs::is_symlink(scratch_.path() / "link.txt"));
     EXPECT_TRUE(fs::is_empty(scratch_.path() / "charts"));
     EXPECT_TRUE(temporary_is_empty());
   }
+  EXPECT_EQ(entries(), (std::vector<std::string>{"charts", "hard.txt", "link-to-link.txt",
+                                                 "link.txt", "tmp", "voyage.txt"}));
+}
+
+// Names are taken byte for byte: a chart named as the input and a newline
+// is a file of its own, and names with blanks, newlines, backslashes or a
+// leading dash, a relative TMPDIR or an odd one, and an exported CDPATH
+// that holds a directory of the chart's directory's name change nothing
+// but the file that is written.
+TEST_F(ChartTest, OddNamesAreTakenAsTheyAre) {
+  if (!have_gmt()) GTEST_SKIP() << "GMT is not installed (Debian: gmt gmt-gshhg-low)";
+  const std::string odd_temporary = "-odd dir'\n\\c$x";
+  fs::create_directory(scratch_.path() / odd_temporary);
+  // What a `cd charts` would find through CDPATH instead of ./charts.
+  gcnav_test::TempDir elsewhere;
+  fs::create_directory(elsewhere.path() / "charts");
+  const fs::path decoy = elsewhere.path() / "charts" / "chart.png";
+  write_file(decoy, "not this one");
+  fs::create_directory(scratch_.path() / "charts");
+  struct Case {
+    std::string input, chart;
+    std::vector<std::string> environment;
+    fs::path temporary_directory;  // relative to the scratch directory
+  };
+  const Case cases[] = {
+      {"voyage.txt", "voyage.txt\n", {}, "tmp"},
+      {"-in put\n.txt", "-out\\c \n.png", {"TMPDIR=" + odd_temporary}, odd_temporary},
+      {"voyage.txt",
+       "charts/chart.png",
+       {"TMPDIR=tmp", "CDPATH=" + elsewhere.path().string()},
+       "tmp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chart);
+    const fs::path problems = passage(c.input);
+    const fs::path png = scratch_.path() / c.chart;
+    const Outcome run = chart({"--size=400x300", "--", c.input, c.chart}, c.environment);
+    EXPECT_EQ(run.exit_code(), 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(read_file(problems) == kOresund) << "the input was replaced";
+    EXPECT_EQ(png_size(png), std::make_pair(400, 300));
+    EXPECT_TRUE(fs::is_empty(scratch_.path() / c.temporary_directory));
+    EXPECT_EQ(read_file(decoy), "not this one");
+    fs::remove(png);
+    if (c.input != "voyage.txt") fs::remove(problems);
+    EXPECT_EQ(entries(),
+              (std::vector<std::string>{odd_temporary, "charts", "tmp", "voyage.txt"}));
+  }
+}
+
+// Whoever may write in the chart's directory may plant a symlink at any
+// name the run could be expected to use there: none is ever written
+// through, and the chart takes its own name.
+TEST_F(ChartTest, APlantedNameBesideTheChartIsNeverFollowed) {
+  if (!have_gmt()) GTEST_SKIP() << "GMT is not installed (Debian: gmt gmt-gshhg-low)";
+  passage();
+  const fs::path victim = scratch_.path() / "victim.txt";
+  write_file(victim, "a file of the user's\n");
+  // exec keeps the shell's process number, so $$ is the chart command's.
+  const Outcome run = chart_script(
+      "for name in .gcnav-chart.$$.png .gcnav-chart.$$ .gcnav-chart.png .gcnav-chart; "
+      "do\n"
+      "  ln -s \"$PWD/victim.txt\" \"$name\"\n"
+      "done\n"
+      "exec \"$0\" --size=400x300 voyage.txt chart.png");
+  EXPECT_EQ(run.exit_code(), 0) << run.err;
+  EXPECT_TRUE(read_file(victim) == "a file of the user's\n") << "the chart went through a planted link";
+  EXPECT_FALSE(fs::is_symlink(scratch_.path() / "chart.png"));
+  EXPECT_EQ(png_size(scratch_.path() / "chart.png"), std::make_pair(400, 300));
+  int planted = 0;
+  for (const std::string& name : entries()) {
+    if (!name.starts_with(".gcnav-chart")) continue;
+    ++planted;
+    EXPECT_EQ(fs::read_symlink(scratch_.path() / name), victim) << name;
+  }
+  EXPECT_EQ(planted, 4) << "a staging file was left beside the chart";
+  EXPECT_TRUE(temporary_is_empty());
+}
+
+// A chart named by a symlink is written through it, as gcnav writes its
+// files: the link stays, its target gets the chart (keeping its permission
+// bits when it exists, made when it does not).
+TEST_F(ChartTest, AChartThatIsASymlinkIsWrittenThrough) {
+  if (!have_gmt()) GTEST_SKIP() << "GMT is not installed (Debian: gmt gmt-gshhg-low)";
+  passage();
+  fs::create_directory(scratch_.path() / "charts");
+  const fs::path existing = scratch_.path() / "charts" / "old.png";
+  write_file(existing, "an older chart");
+  fs::permissions(existing,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("charts/old.png", scratch_.path() / "old-link.png");
+  fs::create_symlink("charts/new.png", scratch_.path() / "new-link.png");
+  for (const char* link : {"old-link.png", "new-link.png"}) {
+    SCOPED_TRACE(link);
+    const Outcome run = chart({"--size=400x300", "voyage.txt", link});
+    EXPECT_EQ(run.exit_code(), 0) << run.err;
+    EXPECT_TRUE(fs::is_symlink(scratch_.path() / link));
+    EXPECT_EQ(png_size(scratch_.path() / fs::read_symlink(scratch_.path() / link)),
+              std::make_pair(400, 300));
+    EXPECT_TRUE(temporary_is_empty());
+  }
+  EXPECT_EQ(fs::status(existing).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"charts", "new-link.png", "old-link.png",
+                                                 "tmp", "voyage.txt"}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(scratch_.path() / "charts"),
+                          fs::directory_iterator()),
+            2);
+}
+
+// A chart named by a pipe is written into it, never renamed over it.
+TEST_F(ChartTest, AChartThatIsAPipeIsWrittenIntoIt) {
+  if (!have_gmt()) GTEST_SKIP() << "GMT is not installed (Debian: gmt gmt-gshhg-low)";
+  passage();
+  const Outcome run = chart_script(
+      "mkfifo chart.fifo\n"
+      "cat chart.fifo > read.png & reader=$!\n"
+      "\"$0\" --size=400x300 voyage.txt chart.fifo; status=$?\n"
+      "[ -p chart.fifo ] || echo 'the pipe was replaced' >&2\n"
+      "[ -p chart.fifo ] && [ $status -eq 0 ] || kill $reader\n"
+      "wait $reader\n"
+      "exit $status");
+  EXPECT_EQ(run.exit_code(), 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(png_size(scratch_.path() / "read.png"), std::make_pair(400, 300));
+  EXPECT_TRUE(temporary_is_empty());
+}
+
+// A signal that ends the run, sent while the chart is drawn, leaves no
+// temporary directory, no chart and nothing beside it; so does a --frame
+// written into a pipe nobody reads.
+TEST_F(ChartTest, SignalsLeaveNoTemporaryFiles) {
+  if (!have_gmt()) GTEST_SKIP() << "GMT is not installed (Debian: gmt gmt-gshhg-low)";
+  passage();
+  struct Case {
+    const char* name;
+    int number;
+  };
+  const Case signals[] = {{"PIPE", SIGPIPE}, {"USR1", SIGUSR1}, {"USR2", SIGUSR2},
+                          {"ALRM", SIGALRM}, {"TERM", SIGTERM}, {"HUP", SIGHUP}};
+  for (const Case& signal : signals) {
+    SCOPED_TRACE(signal.name);
+    // Sent once gcnav has written into the temporary directory.
+    const Outcome run = chart_script(
+        std::string("\"$0\" --size=400x300 voyage.txt chart.png & chart=$!\n"
+                    "until ls -A \"$TMPDIR\"/gcnav-chart.*/ 2>/dev/null | grep -q .; do\n"
+                    "  sleep 0.02\n"
+                    "done\n"
+                    "kill -") +
+        signal.name + " $chart\nwait $chart");
+    EXPECT_EQ(run.exit_code(), 128 + signal.number) << run.err;
+    EXPECT_TRUE(temporary_is_empty());
+    EXPECT_EQ(entries(), (std::vector<std::string>{"tmp", "voyage.txt"}));
+  }
+  const Outcome unread = chart({"--frame", "--size=400x300", "voyage.txt", "chart.png"},
+                               {}, gcnav_test::StdoutTo::pipe_without_reader);
+  EXPECT_EQ(unread.exit_code(), 128 + SIGPIPE) << unread.err;
+  EXPECT_TRUE(temporary_is_empty());
+  EXPECT_EQ(entries(), (std::vector<std::string>{"chart.png", "tmp", "voyage.txt"}));
 }
 
 }  // namespace
