@@ -122,6 +122,11 @@ void with_course(const Leg& leg, Visit&& visit) {
       visit(vertex_course(model.geodesic(), leg.ends, leg.start_arc));
     } else if (leg.kind == LegKind::along_parallel) {
       visit(parallel_course(model.geodesic(), leg.ends));
+    } else if (leg.kind == LegKind::on_heading && leg.length_arc > kPi) {
+      // The sphere's triangle has sides of at most half a turn; a direct
+      // track sailed farther goes on round the earth along the geodesic
+      // GeographicLib lays out (on WGS84 the very course model.course gives).
+      visit(heading_course(model.geodesic(), leg.ends));
     } else {
       visit(model.course(leg));
     }

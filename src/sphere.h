@@ -54,7 +54,10 @@ int degenerate_angle(double x, double y, double z, double* X);
 // (by adding pi) when it takes the other way round.
 Arrival sphere_arrival(const NavProblem& problem);
 void sail_within_half_turn(double* arc, double* heading);
-// The problem with the arc and heading its arrival is solved with.
+// The direct problem as it is sailed forward from the departure, the whole
+// distance on the heading (reversed for a negative distance): the track the
+// time on passage follows, round the earth as often as the distance takes
+// it. Its arrival is sphere_arrival's.
 NavProblem sphere_sailed_forward(const NavProblem& problem);
 
 // The inverse problem: the track from the departure to the arrival.
