@@ -33,10 +33,12 @@ constexpr auto kCoordinateUnit =
 constexpr auto kMeasureUnit = static_cast<std::int64_t>(kPowersOfTen[kMeasureDecimals]);
 constexpr std::int64_t kHalfTurnOfCoordinate = 180 * kCoordinateUnit;
 constexpr std::int64_t kTurnOfCoordinate = 360 * kCoordinateUnit;
-// Beyond this many nautical miles a distance is written as the shortest
-// decimal that reads back as it (only an absurd direct distance on the
-// ellipsoid gets there); below it, as an exact scaled integer.
+// Below this many nautical miles (or hours) a distance is written from an
+// exact scaled integer; beyond it (only an absurd direct distance gets
+// there) in the same fixed notation, every digit of the double, as the
+// report writes its distances: never in exponent form.
 constexpr double kLargestScaledMiles = 1e14;
+static_assert(kMeasureDecimals <= kMostLongNumberDecimals);
 
 // GeoJSON holds this many points of a route in memory (384 KiB); the rest of
 // a longer route waits in an unnamed file.
@@ -110,9 +112,7 @@ void append_miles(TextLine* line, double nautical_miles) {
     append_scaled<kMeasureDecimals>(line, scaled_value(nautical_miles, kMeasureUnit));
     return;
   }
-  char digits[32];
-  const char* end = std::to_chars(digits, digits + sizeof digits, nautical_miles).ptr;
-  append_text(line, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  append_fixed(line, nautical_miles, 0, kMeasureDecimals);
 }
 
 // A time in hours with 3 decimals (3.6 s); empty when it is no finite
@@ -125,9 +125,7 @@ void append_hours(TextLine* line, double minutes) {
     append_scaled<kHourDecimals>(line, scaled_value(hours, kPowersOfTen[kHourDecimals]));
     return;
   }
-  char digits[32];
-  const char* end = std::to_chars(digits, digits + sizeof digits, hours).ptr;
-  append_text(line, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  append_fixed(line, hours, 0, kHourDecimals);
 }
 
 // A minute of the calendar as ISO 8601 in UTC: 2027-11-14T09:00:00Z.
@@ -936,8 +934,11 @@ class GeojsonWriter : public PlannedWriter {
   void write_passage_properties(const RouteBegin& route, RouteFile* file) const {
     TextLine line;
     char digits[32];
-    const char* end =
-        std::to_chars(digits, digits + sizeof digits, plan_.speed_knots).ptr;
+    // The speed as given, the shortest decimal that reads back as it, in
+    // fixed notation (1000000, not 1e+06).
+    const char* end = std::to_chars(digits, digits + sizeof digits, plan_.speed_knots,
+                                    std::chars_format::fixed)
+                          .ptr;
     append_text(&line, ",\"speed_kn\":");
     append_text(&line, std::string_view(digits, static_cast<std::size_t>(end - digits)));
     const double minutes = minutes_to_sail(plan_, route.nautical_miles);
