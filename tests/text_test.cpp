@@ -214,8 +214,9 @@ TEST(FormatFixed, MatchesSnprintfAtRoundingTiesAndTheirNeighbours) {
 }
 
 // Zeros and negatives that round to zero are written without a sign
-// ("0.000", "0.0", where C writes "-0.000", "-0.0"), values at and beyond 2^52 and up to the largest double are
-// printed in full, and infinities and NaNs as the C library spells them.
+// ("0.000", "0.0", where C writes "-0.000", "-0.0"), values at and beyond 2^52 and up to
+// the largest double are printed in full, and infinities and NaNs as the C library spells
+// them.
 TEST(FormatFixed, MatchesSnprintfForSignedZeroLargeValuesAndNonFinite) {
   Mismatches mismatches;
   const double max = std::numeric_limits<double>::max();
