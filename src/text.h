@@ -1,6 +1,8 @@
 // Text of the reports: a small formatter that writes exactly the bytes the C
 // formats "%Nd", "%W.Pf", "%c" and "%s" would, into a line on the stack, so
-// that a line costs one write and no locale or format-string parsing.
+// that a line costs one write and no locale or format-string parsing. One
+// difference: a number that rounds to zero is written without a sign, where
+// C writes "-0.000" for a negative one (a distance of -0.000 is no distance).
 //
 // The degree sign is the byte 0xF8 (code page 437), as reports on disk keep
 // it. A run whose output is a UTF-8 terminal may switch it to U+00B0.
