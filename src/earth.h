@@ -12,6 +12,9 @@
 // and distances as arcs on which one nautical mile is one minute.
 #pragma once
 
+#include <cmath>
+#include <limits>
+
 #include "constants.h"
 #include "ellipsoid.h"
 #include "notation.h"
@@ -149,9 +152,16 @@ void composite_legs(EarthModel earth, const Composite& composite,
 Waypoint end_of(const Leg& leg);
 
 // An arc as nautical miles: one nautical mile is one minute of arc. Inline:
-// the route files ask it at every point.
+// the route files ask it at every point. The arc of the largest distance a
+// double holds comes back a rounding above it: still that distance, never
+// an infinity.
 inline double nautical_miles_of_arc(double arc) {
-  return static_cast<double>(radians_to_degrees(arc) * kNauticalMilesPerDegree);
+  const auto miles =
+      static_cast<double>(radians_to_degrees(arc) * kNauticalMilesPerDegree);
+  if (std::isinf(miles) && std::isfinite(arc)) {
+    return std::copysign(std::numeric_limits<double>::max(), miles);
+  }
+  return miles;
 }
 
 }  // namespace gcnav

@@ -107,7 +107,10 @@ std::int64_t scaled_angle(long double degrees, std::int64_t unit, std::int64_t b
   return scaled;
 }
 
+// A distance run, in fixed notation; nothing for a run beyond the largest
+// double (a voyage of legs each near it), as for a time past counting.
 void append_miles(TextLine* line, double nautical_miles) {
+  if (!std::isfinite(nautical_miles)) return;
   if (std::fabs(nautical_miles) < kLargestScaledMiles) {
     append_scaled<kMeasureDecimals>(line, scaled_value(nautical_miles, kMeasureUnit));
     return;
@@ -619,8 +622,11 @@ class GpxWriter : public PlannedWriter {
     append_text(&line, "<name>");
     append_waypoint_name(&line, point.route, point.number);
     append_text(&line, "</name><desc>");
-    append_text(&line, text->miles());
-    append_text(&line, " nm run, heading ");
+    if (!text->miles().empty()) {
+      append_text(&line, text->miles());
+      append_text(&line, " nm run, ");
+    }
+    append_text(&line, "heading ");
     append_heading_name(&line, point);
     append_text(&line, "</desc></rtept>\n");
     if (held_) {
@@ -919,7 +925,9 @@ class GeojsonWriter : public PlannedWriter {
     // has a whole line of text to itself.
     write_and_clear(&line, file);
     append_text(&line, "\",\"distance_nm\":");
+    const std::size_t before = line.length;
     append_miles(&line, route.nautical_miles);
+    if (line.length == before) append_text(&line, "null");
     append_text(&line, ",\"departure_heading\":");
     append_heading_degrees(
         &line, static_cast<double>(radians_to_degrees(ends.departure_heading)));
