@@ -12,6 +12,9 @@
 // and distances as arcs on which one nautical mile is one minute.
 #pragma once
 
+#include <cmath>
+#include <limits>
+
 #include "constants.h"
 #include "ellipsoid.h"
 #include "notation.h"
@@ -122,6 +125,11 @@ void with_course(const Leg& leg, Visit&& visit) {
       visit(vertex_course(model.geodesic(), leg.ends, leg.start_arc));
     } else if (leg.kind == LegKind::along_parallel) {
       visit(parallel_course(model.geodesic(), leg.ends));
+    } else if (leg.kind == LegKind::on_heading && leg.length_arc > kPi) {
+      // The sphere's triangle has sides of at most half a turn; a direct
+      // track sailed farther goes on round the earth along the geodesic
+      // GeographicLib lays out (on WGS84 the very course model.course gives).
+      visit(heading_course(model.geodesic(), leg.ends));
     } else {
       visit(model.course(leg));
     }
@@ -144,9 +152,16 @@ void composite_legs(EarthModel earth, const Composite& composite,
 Waypoint end_of(const Leg& leg);
 
 // An arc as nautical miles: one nautical mile is one minute of arc. Inline:
-// the route files ask it at every point.
+// the route files ask it at every point. The arc of the largest distance a
+// double holds comes back a rounding above it: still that distance, never
+// an infinity.
 inline double nautical_miles_of_arc(double arc) {
-  return static_cast<double>(radians_to_degrees(arc) * kNauticalMilesPerDegree);
+  const auto miles =
+      static_cast<double>(radians_to_degrees(arc) * kNauticalMilesPerDegree);
+  if (std::isinf(miles) && std::isfinite(arc)) {
+    return std::copysign(std::numeric_limits<double>::max(), miles);
+  }
+  return miles;
 }
 
 }  // namespace gcnav

@@ -212,10 +212,14 @@ EllipsoidCourse ellipsoid_course(const NavProblem& problem) {
 }
 
 EllipsoidCourse ellipsoid_heading_course(const NavProblem& problem) {
+  return heading_course(Geodesic::WGS84(), problem);
+}
+
+EllipsoidCourse heading_course(const Geodesic& earth, const NavProblem& problem) {
   const GeographicPoint departure = departure_of(problem);
-  return EllipsoidCourse{Geodesic::WGS84().Line(departure.latitude, departure.longitude,
-                                                departure_azimuth(problem, departure),
-                                                kWaypointCapabilities)};
+  return EllipsoidCourse{earth.Line(departure.latitude, departure.longitude,
+                                    departure_azimuth(problem, departure),
+                                    kWaypointCapabilities)};
 }
 
 Waypoint waypoint_on(const EllipsoidCourse& course, double position) {

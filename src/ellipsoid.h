@@ -45,8 +45,11 @@ struct EllipsoidCourse {
 };
 EllipsoidCourse ellipsoid_course(const NavProblem& problem);
 // The geodesic leaving the departure on the problem's heading, however far
-// it is sailed: the course of a direct problem.
+// it is sailed: the course of a direct problem, on WGS84 or on `earth` (the
+// sphere's, for a track longer than half a turn: earth.h).
 EllipsoidCourse ellipsoid_heading_course(const NavProblem& problem);
+EllipsoidCourse heading_course(const GeographicLib::Geodesic& earth,
+                               const NavProblem& problem);
 Waypoint waypoint_on(const EllipsoidCourse& course, double position);
 
 // The rhumb line between the two points of an inverse problem, and the first

@@ -13,6 +13,9 @@ namespace {
 
 // Far beyond any vessel; the bound keeps the report's lines short.
 constexpr double kFastestKnots = 1e6;
+// The report writes knots to two decimals: the slowest speed it writes as
+// other than 0.00 (the double nearest 0.005 lies above it, and rounds up).
+constexpr double kSlowestKnots = 0.005;
 constexpr double kMinutesPerHourOfTime = 60.0;
 constexpr double kHalfMinute = 0.5;
 
@@ -33,12 +36,15 @@ bool take_speed(const char* text, double* knots, std::string* error) {
   const char* const last = text + std::strlen(text);
   double value = 0;
   const auto [end, failure] = std::from_chars(text, last, value);
-  if (failure == std::errc{} && end == last && value > 0 && value <= kFastestKnots) {
+  if (failure == std::errc{} && end == last && value >= kSlowestKnots &&
+      value <= kFastestKnots) {
     *knots = value;
     return true;
   }
-  *error = "--speed takes the speed in knots, a number above 0 and up to 1000000, not " +
-           quoted(text);
+  *error =
+      "--speed takes the speed in knots, a number from 0.005 (written 0.01) up to "
+      "1000000, not " +
+      quoted(text);
   return false;
 }
 
@@ -48,7 +54,13 @@ bool take_departure(const char* text, double* minutes, std::string* error) {
     case TimeForm::utc:
       *minutes = static_cast<double>(reading.seconds) /
                  static_cast<double>(kSecondsPerMinuteOfTime);
-      return true;
+      // Times are written to the minute: a departure in the calendar's last
+      // half minute would be written as after its end.
+      if (whole_minutes(*minutes) != kBeyondCalendar) return true;
+      *error = "--depart: " + quoted(text) +
+               " rounds to the minute after 9999-12-31 23:59Z, the last the "
+               "calendar writes";
+      break;
     case TimeForm::malformed:
       *error =
           "--depart takes a date and time with its zone, as 2027-01-05T08:00Z or "

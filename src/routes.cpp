@@ -33,10 +33,12 @@ constexpr auto kCoordinateUnit =
 constexpr auto kMeasureUnit = static_cast<std::int64_t>(kPowersOfTen[kMeasureDecimals]);
 constexpr std::int64_t kHalfTurnOfCoordinate = 180 * kCoordinateUnit;
 constexpr std::int64_t kTurnOfCoordinate = 360 * kCoordinateUnit;
-// Beyond this many nautical miles a distance is written as the shortest
-// decimal that reads back as it (only an absurd direct distance on the
-// ellipsoid gets there); below it, as an exact scaled integer.
+// Below this many nautical miles (or hours) a distance is written from an
+// exact scaled integer; beyond it (only an absurd direct distance gets
+// there) in the same fixed notation, every digit of the double, as the
+// report writes its distances: never in exponent form.
 constexpr double kLargestScaledMiles = 1e14;
+static_assert(kMeasureDecimals <= kMostLongNumberDecimals);
 
 // GeoJSON holds this many points of a route in memory (384 KiB); the rest of
 // a longer route waits in an unnamed file.
@@ -105,14 +107,15 @@ std::int64_t scaled_angle(long double degrees, std::int64_t unit, std::int64_t b
   return scaled;
 }
 
+// A distance run, in fixed notation; nothing for a run beyond the largest
+// double (a voyage of legs each near it), as for a time past counting.
 void append_miles(TextLine* line, double nautical_miles) {
+  if (!std::isfinite(nautical_miles)) return;
   if (std::fabs(nautical_miles) < kLargestScaledMiles) {
     append_scaled<kMeasureDecimals>(line, scaled_value(nautical_miles, kMeasureUnit));
     return;
   }
-  char digits[32];
-  const char* end = std::to_chars(digits, digits + sizeof digits, nautical_miles).ptr;
-  append_text(line, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  append_fixed(line, nautical_miles, 0, kMeasureDecimals);
 }
 
 // A time in hours with 3 decimals (3.6 s); empty when it is no finite
@@ -125,9 +128,7 @@ void append_hours(TextLine* line, double minutes) {
     append_scaled<kHourDecimals>(line, scaled_value(hours, kPowersOfTen[kHourDecimals]));
     return;
   }
-  char digits[32];
-  const char* end = std::to_chars(digits, digits + sizeof digits, hours).ptr;
-  append_text(line, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  append_fixed(line, hours, 0, kHourDecimals);
 }
 
 // A minute of the calendar as ISO 8601 in UTC: 2027-11-14T09:00:00Z.
@@ -621,8 +622,11 @@ class GpxWriter : public PlannedWriter {
     append_text(&line, "<name>");
     append_waypoint_name(&line, point.route, point.number);
     append_text(&line, "</name><desc>");
-    append_text(&line, text->miles());
-    append_text(&line, " nm run, heading ");
+    if (!text->miles().empty()) {
+      append_text(&line, text->miles());
+      append_text(&line, " nm run, ");
+    }
+    append_text(&line, "heading ");
     append_heading_name(&line, point);
     append_text(&line, "</desc></rtept>\n");
     if (held_) {
@@ -921,7 +925,9 @@ class GeojsonWriter : public PlannedWriter {
     // has a whole line of text to itself.
     write_and_clear(&line, file);
     append_text(&line, "\",\"distance_nm\":");
+    const std::size_t before = line.length;
     append_miles(&line, route.nautical_miles);
+    if (line.length == before) append_text(&line, "null");
     append_text(&line, ",\"departure_heading\":");
     append_heading_degrees(
         &line, static_cast<double>(radians_to_degrees(ends.departure_heading)));
@@ -936,8 +942,11 @@ class GeojsonWriter : public PlannedWriter {
   void write_passage_properties(const RouteBegin& route, RouteFile* file) const {
     TextLine line;
     char digits[32];
-    const char* end =
-        std::to_chars(digits, digits + sizeof digits, plan_.speed_knots).ptr;
+    // The speed as given, the shortest decimal that reads back as it, in
+    // fixed notation (1000000, not 1e+06).
+    const char* end = std::to_chars(digits, digits + sizeof digits, plan_.speed_knots,
+                                    std::chars_format::fixed)
+                          .ptr;
     append_text(&line, ",\"speed_kn\":");
     append_text(&line, std::string_view(digits, static_cast<std::size_t>(end - digits)));
     const double minutes = minutes_to_sail(plan_, route.nautical_miles);

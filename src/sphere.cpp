@@ -148,7 +148,10 @@ void sail_within_half_turn(double* arc, double* heading) {
 
 NavProblem sphere_sailed_forward(const NavProblem& problem) {
   NavProblem sailed = problem;
-  sail_within_half_turn(&sailed.distance_arc, &sailed.departure_heading);
+  if (sailed.distance_arc < 0) {
+    sailed.distance_arc = -sailed.distance_arc;
+    sailed.departure_heading += kPi;
+  }
   return sailed;
 }
 

@@ -49,12 +49,16 @@ void angle_from_sides(double x, double y, double z, double* X);
 int degenerate_angle(double x, double y, double z, double* X);
 
 // The direct problem: where the departure's heading and distance lead.
-// Sailing backwards or past half the circumference is sailed the short way:
-// sail_within_half_turn brings the arc into [0, pi], reversing the heading
-// (by adding pi) when it takes the other way round.
+// The arrival of a track sailed backwards or past half the circumference is
+// solved the short way, the same point: sail_within_half_turn brings the arc
+// into [0, pi], reversing the heading (by adding pi) when it takes the other
+// way round.
 Arrival sphere_arrival(const NavProblem& problem);
 void sail_within_half_turn(double* arc, double* heading);
-// The problem with the arc and heading its arrival is solved with.
+// The direct problem as it is sailed forward from the departure, the whole
+// distance on the heading (reversed for a negative distance): the track the
+// time on passage follows, round the earth as often as the distance takes
+// it. Its arrival is sphere_arrival's.
 NavProblem sphere_sailed_forward(const NavProblem& problem);
 
 // The inverse problem: the track from the departure to the arrival.

@@ -151,6 +151,22 @@ void put_fixed_before(char* end, bool negative, std::uint64_t scaled, int precis
   if (negative) end[-1] = '-';
 }
 
+// A negative value that rounds to a nonzero scaled integer: only that gets
+// a minus sign, never a zero (-0.0, or -0.0001 to three decimals).
+bool signed_nonzero(double value, std::uint64_t scaled) {
+  return std::signbit(value) && scaled != 0;
+}
+
+// [first, end) without its minus sign when every digit is 0.
+char* drop_sign_of_zero(char* first, char* end) {
+  if (end == first || *first != '-') return end;
+  for (const char* p = first + 1; p != end; ++p) {
+    if (*p != '0' && *p != '.') return end;
+  }
+  std::memmove(first, first + 1, static_cast<std::size_t>(end - first - 1));
+  return end - 1;
+}
+
 std::size_t room_in(const TextLine& line) { return kTextLineCapacity - line.length; }
 
 bool has_blank_run(const TextLine& line) { return room_in(line) >= kBlankRun; }
@@ -203,12 +219,13 @@ char* format_int(char* first, int value, int width) {
 }
 
 // Outside the fast path, to_chars in fixed notation with a precision rounds
-// the exact binary value correctly, ties to even, as glibc's printf does; the
-// sign of negative zero is kept by both.
+// the exact binary value correctly, ties to even, as glibc's printf does.
+// Both would keep the sign of a value that rounds to zero ("-0.000"); a
+// zero is written without one.
 char* format_fixed(char* first, double value, int width, int precision) {
   std::uint64_t scaled = 0;
   if (scaled_to_integer(value, precision, &scaled)) {
-    const bool negative = std::signbit(value);
+    const bool negative = signed_nonzero(value, scaled);
     const int length = fixed_length(negative, scaled, precision);
     char* const end = pad(first, width - length) + length;
     put_fixed_before(end, negative, scaled, precision);
@@ -217,6 +234,7 @@ char* format_fixed(char* first, double value, int width, int precision) {
   char* end = std::to_chars(first, first + kFormattedNumberCapacity, value,
                             std::chars_format::fixed, precision)
                   .ptr;
+  end = drop_sign_of_zero(first, end);
   return pad_left(first, end, width);
 }
 
@@ -233,7 +251,7 @@ void append_fixed(TextLine* line, double value, int width, int precision) {
   std::uint64_t scaled = 0;
   if (has_blank_run(*line) && width <= kShortField &&
       scaled_to_integer(value, precision, &scaled)) {
-    const bool negative = std::signbit(value);
+    const bool negative = signed_nonzero(value, scaled);
     char* const first = blank_run(line);
     char* const end = first + std::max(fixed_length(negative, scaled, precision), width);
     put_fixed_before(end, negative, scaled, precision);

@@ -1,11 +1,14 @@
 // Text of the reports: a small formatter that writes exactly the bytes the C
 // formats "%Nd", "%W.Pf", "%c" and "%s" would, into a line on the stack, so
-// that a line costs one write and no locale or format-string parsing.
+// that a line costs one write and no locale or format-string parsing. One
+// difference: a number that rounds to zero is written without a sign, where
+// C writes "-0.000" for a negative one (a distance of -0.000 is no distance).
 //
 // The degree sign is the byte 0xF8 (code page 437), as reports on disk keep
 // it. A run whose output is a UTF-8 terminal may switch it to U+00B0.
 #pragma once
 
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,7 +17,20 @@
 
 namespace gcnav {
 
-inline constexpr std::size_t kTextLineCapacity = 256;
+// A line has room for the longest it can be, so that none is ever cut: at
+// most kMostLongNumbersInALine numbers that may be as long as a double's
+// fixed notation gets (a sign, the 309 whole digits of the largest double,
+// the point and up to kMostLongNumberDecimals decimals: a distance given as
+// 1e308 nautical miles, say, and what follows from it), and besides them at
+// most kLongestTextBesideNumbers bytes of words, positions, headings and
+// times, each of bounded length.
+inline constexpr std::size_t kMostLongNumbersInALine = 3;
+inline constexpr std::size_t kMostLongNumberDecimals = 4;
+inline constexpr std::size_t kLongestFixedNumber =
+    1 + (DBL_MAX_10_EXP + 1) + 1 + kMostLongNumberDecimals;
+inline constexpr std::size_t kLongestTextBesideNumbers = 256;
+inline constexpr std::size_t kTextLineCapacity =
+    kMostLongNumbersInALine * kLongestFixedNumber + kLongestTextBesideNumbers;
 
 // The degree sign, in its three forms: the byte of code page 437 that
 // reports on disk keep, U+00B0 in UTF-8 for a UTF-8 terminal and the route
@@ -51,8 +67,8 @@ inline constexpr std::size_t kFormattedNumberCapacity = 400;
 char* format_int(char* first, int value, int width);
 char* format_fixed(char* first, double value, int width, int precision);
 
-// Appending never writes past the capacity; a line that would overflow is
-// cut (no line of the reports comes near it).
+// Appending never writes past the capacity; a line that would overflow it
+// would be cut, and none can (kTextLineCapacity).
 // A text of known length that fits is copied with that length, which the
 // compiler turns into a few moves instead of a call.
 inline void append_text(TextLine* line, std::string_view text) {

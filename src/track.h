@@ -56,9 +56,9 @@ enum class SpacingFor { table, route };
 Spacing meridian_spacing(std::span<const Leg> legs, double length_arc, double degrees,
                          SpacingFor purpose);
 
-// On the ellipsoid a direct distance may run round the earth many times; on
-// the sphere a route is at most half of it, 1,080,000 steps of the finest
-// interval.
+// A direct distance may run round the earth many times, on either earth; a
+// route of it has at most this many steps (a turn of the sphere is 2,160,000
+// steps of the finest interval, a little more).
 inline constexpr double kMostRouteSteps = 2097152;
 
 // The meridians of a spacing in the order a track sailed in `direction`

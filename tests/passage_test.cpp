@@ -105,10 +105,11 @@ TEST(Passage, TimesAlongTheEquatorAsComputedByHand) {
        {"Time on passage  250 d  0 h  0 min at   0.01 knots",
         "Departure time   9999-10-01 00:00Z", "Arrival time     after 9999-12-31 23:59Z"},
        {", ETA 9999-12-23 08:00Z", ", ETA after 9999-12-31 23:59Z"}},
-      // A time on passage longer than the calendar.
-      {{"--speed=0.0000001"},
-       {"Time on passage more than 9999 years at   0.00 knots"},
-       {", after more than 9999 years", ", after more than 9999 years"}},
+      // The slowest speed taken, 0.005 knots, written as 0.01 (the double
+      // nearest 0.005 lies above it): 60 nm take 12000 h, 500 days.
+      {{"--speed=0.005"},
+       {"Time on passage  500 d  0 h  0 min at   0.01 knots"},
+       {", after  166 d 16 h  0 min", ", after  333 d  8 h  0 min"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
@@ -330,7 +331,8 @@ struct UsageError {
 
 TEST(Passage, UsageErrorsNameTheValueAndWriteNothing) {
   const std::string speed =
-      "--speed takes the speed in knots, a number above 0 and up to 1000000, not ";
+      "--speed takes the speed in knots, a number from 0.005 (written 0.01) up to "
+      "1000000, not ";
   const std::string depart =
       "--depart takes a date and time with its zone, as 2027-01-05T08:00Z or "
       "'2027-01-05 08:00+01:00', not ";
@@ -340,6 +342,9 @@ TEST(Passage, UsageErrorsNameTheValueAndWriteNothing) {
       {{"--speed=inf"}, speed + "'inf'"},
       {{"--speed=nan"}, speed + "'nan'"},
       {{"--speed=1e-400"}, speed + "'1e-400'"},
+      // Below 0.005 knots the report would write the speed as 0.00.
+      {{"--speed=1e-300"}, speed + "'1e-300'"},
+      {{"--speed=0.0049999"}, speed + "'0.0049999'"},
       {{"--speed=2e6"}, speed + "'2e6'"},
       {{"--speed=10kn"}, speed + "'10kn'"},
       {{"--speed= 10"}, speed + "' 10'"},
@@ -379,6 +384,17 @@ TEST(Passage, UsageErrorsNameTheValueAndWriteNothing) {
        "--depart: '0001-01-01T00:30+01:00' falls outside the years 0001 to 9999 in UTC"},
       {{"--speed=6", "--depart=9999-12-31T23:30-01:00"},
        "--depart: '9999-12-31T23:30-01:00' falls outside the years 0001 to 9999 in UTC"},
+      // Times are written to the minute, halves up: the calendar's last half
+      // minute would be written as after its end.
+      {{"--speed=6", "--depart=9999-12-31T23:59:30Z"},
+       "--depart: '9999-12-31T23:59:30Z' rounds to the minute after 9999-12-31 23:59Z, "
+       "the last the calendar writes"},
+      {{"--speed=6", "--depart=9999-12-31T23:59:59Z"},
+       "--depart: '9999-12-31T23:59:59Z' rounds to the minute after 9999-12-31 23:59Z, "
+       "the last the calendar writes"},
+      {{"--speed=6", "--depart=9999-12-31T22:59:30-01:00"},
+       "--depart: '9999-12-31T22:59:30-01:00' rounds to the minute after 9999-12-31 "
+       "23:59Z, the last the calendar writes"},
       {{"--voyage=yes"}, "option '--voyage' takes no value"},
   };
   for (const UsageError& c : cases) {
@@ -397,7 +413,7 @@ TEST(Passage, UsageErrorsNameTheValueAndWriteNothing) {
   }
   // The edges of the calendar, in UTC, are times.
   for (const char* time :
-       {"0001-01-01T00:00Z", "9999-12-31T23:59:59Z", "0001-01-01T01:00+01:00",
+       {"0001-01-01T00:00Z", "9999-12-31T23:59:29Z", "0001-01-01T01:00+01:00",
         "2027-01-05T08:00+0100", "2027-01-05t08:00z"}) {
     const RunResult run = run_gcnav(RunOptions{
         .args = {"--speed=6", std::string("--depart=") + time}, .input = kEquatorLeg});

@@ -1,5 +1,6 @@
 // The report formatter against snprintf: every field form that gcnav prints
-// must come out byte for byte as the C library formats it, over millions of
+// must come out byte for byte as the C library formats it (but for the sign
+// of a zero, which is never written), over millions of
 // seeded values, rounding ties, the doubles next to them, signed zeros,
 // values far outside the printed ranges, infinities and NaNs.
 #include "text.h"
@@ -126,10 +127,21 @@ struct FixedForm {
 // circumference), kilometres run (%5.0f), percentages (%4.1f).
 constexpr FixedForm kFixedForms[] = {{8, 3, 21000.0}, {5, 0, 21000.0}, {4, 1, 100.0}};
 
+// snprintf's "%*.*f", except that a value that rounds to zero is written as
+// zero, without the minus sign C keeps ("-0.000" is no distance).
+std::string c_fixed(int width, int precision, double value) {
+  const std::string text = c_format("%*.*f", width, precision, value);
+  if (text.find('-') == std::string::npos ||
+      text.find_first_of("123456789an") != std::string::npos) {
+    return text;
+  }
+  return c_format("%*.*f", width, precision, 0.0);
+}
+
 void check_fixed(Mismatches* mismatches, double value, const FixedForm& form) {
   mismatches->check(
       own_fixed(value, form.width, form.precision),
-      c_format("%*.*f", form.width, form.precision, value),
+      c_fixed(form.width, form.precision, value),
       c_format("%%%d.%df of %s", form.width, form.precision, hex(value).c_str()));
 }
 
@@ -201,9 +213,10 @@ TEST(FormatFixed, MatchesSnprintfAtRoundingTiesAndTheirNeighbours) {
   EXPECT_EQ(mismatches.count(), 0) << mismatches.report();
 }
 
-// Zeros keep their sign ("-0.000"), negatives that round to zero keep theirs
-// ("-0.0"), values at and beyond 2^52 and up to the largest double are
-// printed in full, and infinities and NaNs as the C library spells them.
+// Zeros and negatives that round to zero are written without a sign
+// ("0.000", "0.0", where C writes "-0.000", "-0.0"), values at and beyond 2^52 and up to
+// the largest double are printed in full, and infinities and NaNs as the C library spells
+// them.
 TEST(FormatFixed, MatchesSnprintfForSignedZeroLargeValuesAndNonFinite) {
   Mismatches mismatches;
   const double max = std::numeric_limits<double>::max();
@@ -266,7 +279,7 @@ TEST(AppendNumbers, MatchSnprintfAndAreCutAtTheCapacity) {
     gcnav::append_int(&line, value, 4);
     gcnav::append_fixed(&line, real, form.width, form.precision);
     const std::string expected =
-        (prefix + c_format("%4d%*.*f", value, form.width, form.precision, real))
+        (prefix + c_format("%4d", value) + c_fixed(form.width, form.precision, real))
             .substr(0, gcnav::kTextLineCapacity);
     mismatches.check(
         text_of(line), expected,

@@ -75,9 +75,9 @@ TEST(Earth, TheChosenModelAnswersTheDirectProblemAndLaysOutTheCourse) {
   }
 }
 
-// Sailed backwards, the sphere takes the short way with the heading
-// reversed, and so does the ellipsoid; past half the circumference only the
-// sphere turns back, since a geodesic of the ellipsoid is not closed.
+// Sailed backwards, the track is sailed forward with the heading reversed,
+// on both earths; past half the circumference both go on along the heading,
+// the whole distance, as the time on passage counts it.
 TEST(Earth, DirectProblemsAreSailedForwardAsEachModelDoes) {
   struct Case {
     EarthModel earth;
@@ -87,7 +87,7 @@ TEST(Earth, DirectProblemsAreSailedForwardAsEachModelDoes) {
   } const cases[] = {
       {EarthModel::sphere, -0.5, 0.5, kPi / 2 + kPi},
       {EarthModel::wgs84, -0.5, 0.5, kPi / 2 + kPi},
-      {EarthModel::sphere, 1.5 * kPi, 0.5 * kPi, kPi / 2 + kPi},
+      {EarthModel::sphere, 1.5 * kPi, 1.5 * kPi, kPi / 2},
       {EarthModel::wgs84, 1.5 * kPi, 1.5 * kPi, kPi / 2},
   };
   for (const Case& c : cases) {

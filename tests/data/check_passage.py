@@ -444,7 +444,13 @@ def main():
     # A passage that runs past the end of the calendar.
     text, legs = make_voyage(rng, True)
     runs.append(("past the calendar", text, legs, "0.5", "500", "9999-11-20T00:00Z"))
-    runs.append(("longer than the calendar", text, legs, "0.000001", "500", None))
+    # At the slowest speed taken, 0.005 knots: 44 legs to and fro between
+    # two places on the equator 170 degrees apart, over 10,200 nautical miles
+    # each, take more than the calendar's 87,650,000 hours.
+    ends = [("0.00.00", "0.00.00"), ("0.00.00", "170.00.00")]
+    legs = [("inverse", ends[leg % 2], ends[1 - leg % 2]) for leg in range(44)]
+    text = "".join(f"{a[0]}\n{a[1]}\n\n{b[0]}\n{b[1]}\n\n" for _, a, b in legs)
+    runs.append(("longer than the calendar", text, legs, "0.005", "5000", None))
     # Composite tracks within a limit, and their tables by meridian.
     composite_runs = []
     for index in range(8):
