@@ -96,11 +96,13 @@ bool parse_degrees(const char* text, double* degrees) {
 }
 
 // dd.mm.ss as a value line reads it, refusing everything a value line would
-// be warned about, and any sign or letter.
+// be warned about, any sign or letter, and a line end (where a value line
+// would end).
 bool parse_dotted(const char* text, double* degrees) {
-  if (!(*text >= '0' && *text <= '9')) return false;
+  if (!(*text >= '0' && *text <= '9') || std::strchr(text, '\n') != nullptr) return false;
   const DottedReading reading = read_dotted(text, AngleKind::heading);
-  const DottedGrammar grammar = dotted_grammar(text, std::strlen(text), AngleKind::heading);
+  const DottedGrammar grammar =
+      dotted_grammar(text, std::strlen(text), AngleKind::heading);
   const auto below_sixty = [](int part) { return part < kMinutesPerDegree; };
   const bool plain = grammar.departure == DottedDeparture::none && grammar.letter == 0 &&
                      !reading.saturated && !reading.decimal_minutes &&
@@ -134,8 +136,9 @@ bool take_angles(const AngleTexts& texts, Settings* settings, std::string* error
   if (texts.limit != nullptr &&
       !(parse_option_angle(texts.limit, settings->angles, &settings->limit_degrees) &&
         settings->limit_degrees > 0 && settings->limit_degrees < kLimitBelow)) {
-    *error = std::string("--limit takes a latitude over 0 and under 90, without N or S, ") +
-             option_form(settings->angles) + ", not '" + shown_name(texts.limit) + "'";
+    *error =
+        std::string("--limit takes a latitude over 0 and under 90, without N or S, ") +
+        option_form(settings->angles) + ", not '" + shown_name(texts.limit) + "'";
     return false;
   }
   if (texts.meridians != nullptr &&
@@ -143,8 +146,9 @@ bool take_angles(const AngleTexts& texts, Settings* settings, std::string* error
                            &settings->meridian_degrees) &&
         settings->meridian_degrees >= kFinestMeridians &&
         settings->meridian_degrees <= kMostMeridians)) {
-    *error = std::string("--meridians takes degrees of longitude from one second up to "
-                         "180, ") +
+    *error = std::string(
+                 "--meridians takes degrees of longitude from one second up to "
+                 "180, ") +
              option_form(settings->angles) + ", not '" + shown_name(texts.meridians) +
              "'";
     return false;

@@ -133,9 +133,8 @@ bool take_dotted(const Reader& reader, const ValueLine& line, unsigned long line
   const DottedReading reading = read_dotted(line.text, kind);
   *degrees = dms_to_degrees(reading.angle);
   bool accepted = take_cut(reader, line, line_number, name_of(kind));
-  const DottedGrammar grammar = reading.has_digit
-                                    ? dotted_grammar(line.text, line.length, kind)
-                                    : DottedGrammar{};
+  const DottedGrammar grammar =
+      reading.has_digit ? dotted_grammar(line.text, line.length, kind) : DottedGrammar{};
   if (doubtful(reading, *degrees, kind) || grammar.departure != DottedDeparture::none) {
     const Severity severity = severity_of(reader);
     say_dotted_angle(place_of(reader, line_number, severity), kind, line, reading,
@@ -179,8 +178,7 @@ bool take_distance(const Reader& reader, const ValueLine& line, unsigned long li
   const DistanceReading reading = read_distance(line.text);
   *nautical_miles = reading.nautical_miles;
   const bool accepted = take_cut(reader, line, line_number, "distance");
-  const DistanceDeparture departure =
-      distance_departure(line.text, line.length, reading);
+  const DistanceDeparture departure = distance_departure(line.text, line.length, reading);
   const bool sound = reading.form == DistanceForm::number && !holds_digit(reading.end) &&
                      std::fabs(reading.nautical_miles) <= kNauticalMilesRoundTheEarth;
   if (sound && departure == DistanceDeparture::none) return accepted;

@@ -204,7 +204,8 @@ bool add_dotted_cure(Message* message, AngleKind kind, const DottedReading& read
 }
 
 // The part of a line a departure points at, quoted as typed.
-void add_quoted_part(Message* message, const ValueLine& line, const DottedGrammar& grammar) {
+void add_quoted_part(Message* message, const ValueLine& line,
+                     const DottedGrammar& grammar) {
   add(message, '\'');
   for (std::size_t i = grammar.at; i < grammar.at + grammar.at_length && i < line.length;
        ++i) {
@@ -297,8 +298,9 @@ void add_departure_cure(Message* message, AngleKind kind, const DottedGrammar& g
       add(message, ": remove the NUL byte");
       return;
     case DottedDeparture::decimal_comma:
-      add(message, ": for degrees and decimal minutes use --angles=degrees, with a "
-                   "decimal point");
+      add(message,
+          ": for degrees and decimal minutes use --angles=degrees, with a "
+          "decimal point");
       return;
     case DottedDeparture::heading_unit:
       add(message, grammar.letter == 'M'
@@ -311,12 +313,14 @@ void add_departure_cure(Message* message, AngleKind kind, const DottedGrammar& g
   }
   switch (kind) {
     case AngleKind::latitude:
-      add(message, ": write dd.mm.ss, south with '-' first or one letter N or S, and "
-                   "nothing else");
+      add(message,
+          ": write dd.mm.ss, south with '-' first or one letter N or S, and "
+          "nothing else");
       return;
     case AngleKind::longitude:
-      add(message, ": write dd.mm.ss, west with '-' first or one letter E or W, and "
-                   "nothing else");
+      add(message,
+          ": write dd.mm.ss, west with '-' first or one letter E or W, and "
+          "nothing else");
       return;
     case AngleKind::heading:
       break;
@@ -448,7 +452,8 @@ void say_degrees_angle(const MessagePlace& place, AngleKind kind, const ValueLin
       break;
     case DegreesForm::sign_and_letter:
       add(&message, " has both a sign and a hemisphere letter: write one of them, as ");
-      add(&message, kind == AngleKind::longitude ? "-151.2 or 151 12 W" : "-33.9 or 33 54 S");
+      add(&message,
+          kind == AngleKind::longitude ? "-151.2 or 151 12 W" : "-33.9 or 33 54 S");
       break;
     case DegreesForm::heading_unit:
       add(&message,
@@ -505,13 +510,12 @@ void say_distance(const MessagePlace& place, const ValueLine& line,
   Message message = message_at(place);
   add(&message, "distance ");
   add_value(&message, line);
-  const bool figures_after = reading.form == DistanceForm::number &&
-                             [&reading] {
-                               for (const char* p = reading.end; *p != '\0'; ++p) {
-                                 if (*p >= '0' && *p <= '9') return true;
-                               }
-                               return false;
-                             }();
+  const bool figures_after = reading.form == DistanceForm::number && [&reading] {
+    for (const char* p = reading.end; *p != '\0'; ++p) {
+      if (*p >= '0' && *p <= '9') return true;
+    }
+    return false;
+  }();
   const bool round_the_earth =
       reading.form == DistanceForm::number && !figures_after &&
       std::fabs(reading.nautical_miles) > kNauticalMilesRoundTheEarth;

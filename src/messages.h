@@ -59,8 +59,7 @@ GCNAV_COLD void say_degrees_angle(const MessagePlace& place, AngleKind kind,
 // A distance line that is not one plain number, or longer than once round
 // the earth, or outside its grammar (a NUL byte, a unit).
 GCNAV_COLD void say_distance(const MessagePlace& place, const ValueLine& line,
-                             const DistanceReading& reading,
-                             DistanceDeparture departure);
+                             const DistanceReading& reading, DistanceDeparture departure);
 
 // The pause from a file or a pipe took a character other than a line end.
 GCNAV_COLD void say_missing_spare_line(const MessagePlace& place, int character);

@@ -398,7 +398,7 @@ DottedGrammar dotted_grammar(const char* text, std::size_t length, AngleKind kin
   const char negative = negative_letter_of(kind);
   GrammarPass pass;
   char sign = 0;
-  bool begun = false;   // a byte other than a blank came
+  bool begun = false;  // a byte other than a blank came
   bool in_figures = false;
   bool closed = false;  // the line's letter followed the angle
   bool sign_letter_in_word = false;
@@ -469,9 +469,9 @@ DottedGrammar dotted_grammar(const char* text, std::size_t length, AngleKind kin
     if (upper == negative && !alone) sign_letter_in_word = true;
     if (alone && is_line_letter(upper, kind)) {
       if (pass.result.letter != 0 || closed) {
-        pass.depart(closed ? DottedDeparture::text_after_letter
-                           : DottedDeparture::stray_letters,
-                    at, 1);
+        pass.depart(
+            closed ? DottedDeparture::text_after_letter : DottedDeparture::stray_letters,
+            at, 1);
       } else {
         pass.result.letter = upper;
         closed = groups > 0;
@@ -490,9 +490,9 @@ DottedGrammar dotted_grammar(const char* text, std::size_t length, AngleKind kin
       closed = true;
       continue;
     }
-    pass.depart(closed ? DottedDeparture::text_after_letter
-                       : DottedDeparture::stray_letters,
-                at, 1);
+    pass.depart(
+        closed ? DottedDeparture::text_after_letter : DottedDeparture::stray_letters, at,
+        1);
   }
 
   DottedGrammar& result = pass.result;

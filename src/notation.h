@@ -233,13 +233,13 @@ double distance_arc_of(double nautical_miles);
 // DMS would add up, is refused. Latitudes take N or S, longitudes E or W,
 // headings no letter.
 enum class DegreesForm {
-  angle,          // read; `degrees` holds it
-  unreadable,     // not an angle in degrees
-  wrong_letter,   // a hemisphere letter that does not belong to the kind
-  sum_of_terms,   // "50+30", "50-09.5" without a letter: a sum or difference
-  decimal_comma,  // unreadable, and a comma stands where a point was meant
-  no_digit,       // no digit at all
-  nul_byte,       // a NUL byte within the line
+  angle,            // read; `degrees` holds it
+  unreadable,       // not an angle in degrees
+  wrong_letter,     // a hemisphere letter that does not belong to the kind
+  sum_of_terms,     // "50+30", "50-09.5" without a letter: a sum or difference
+  decimal_comma,    // unreadable, and a comma stands where a point was meant
+  no_digit,         // no digit at all
+  nul_byte,         // a NUL byte within the line
   sign_and_letter,  // a sign and a hemisphere letter, which DMS would multiply
   heading_unit,     // a heading marked M (magnetic) or C (compass)
 };

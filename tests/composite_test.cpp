@@ -1033,7 +1033,9 @@ TEST(CompositeOptions, BadValuesAreUsageErrors) {
       {{"--meridians=-5"}, "'-5'"},
       {{"--meridians=200"}, "'200'"},
       {{"--meridians=5E"}, "'5E'"},
-      {{"--meridians=0.0001"}, "'0.0001'"},
+      // Finer than a second: in the dotted notation 0.0001 is one second.
+      {{"--angles=degrees", "--meridians=0.0001"}, "'0.0001'"},
+      {{"--meridians=0.00.00.5"}, "'0.00.00.5'"},
       {{"--meridians=5", "--every=20"}, "--every"},
       {{"--every=20", "--meridians=5"}, "--every"},
   };
@@ -1052,17 +1054,17 @@ TEST(CompositeOptions, BadValuesAreUsageErrors) {
   }
   // The forms each notation reads are taken: dd.mm.ss by default, and with
   // --angles=degrees the forms it reads.
-  for (const char* good : {"--limit=44", "--limit=44.30", "--limit=44 30",
-                           "--limit=44.30.15", "--limit=44d30'", "--meridians=180",
-                           "--meridians=0.00.01", "--meridians=2.30"}) {
+  for (const char* good :
+       {"--limit=44", "--limit=44.30", "--limit=44 30", "--limit=44.30.15",
+        "--limit=44d30'", "--meridians=180", "--meridians=0.00.01", "--meridians=2.30"}) {
     const auto run = gcnav_test::run_gcnav({{good}, "41\n-72\n\n41\n0\n\n"});
     EXPECT_EQ(run.exit_code(), 0) << good << ": " << run.err;
   }
   for (const char* good :
        {"--limit=44", "--limit=44.5", "--limit=44d30'", "--limit=44 30",
         "--meridians=180", "--meridians=0d0'1\"", "--meridians=2.5"}) {
-    const auto run = gcnav_test::run_gcnav(
-        {{"--angles=degrees", good}, "41\n72W\n\n41\n0\n\n"});
+    const auto run =
+        gcnav_test::run_gcnav({{"--angles=degrees", good}, "41\n72W\n\n41\n0\n\n"});
     EXPECT_EQ(run.exit_code(), 0) << good << ": " << run.err;
   }
 }
@@ -1095,7 +1097,9 @@ TEST(CompositeOptions, AnglesAreReadInTheRunsNotation) {
 
   // Meridians every 7 deg 30': 22 deg 30' E is listed, as it would not be
   // every 7.3 degrees (7 deg 18').
-  const std::string meridian = "  22\xf8" "30' 0\" E";
+  const std::string meridian =
+      "  22\xf8"
+      "30' 0\" E";
   EXPECT_NE(report({"--meridians=7.30"}, dotted).find(meridian), std::string::npos);
   EXPECT_NE(report({"--angles=degrees", "--meridians=7.5"}, degrees).find(meridian),
             std::string::npos);
@@ -1108,7 +1112,8 @@ TEST(CompositeOptions, AnglesTheNotationCannotReadAreRefused) {
   const std::string dotted =
       "in dd.mm.ss (40.30 is 40\u00b030', and --angles=degrees takes decimal degrees)";
   const std::string degrees = "in degrees as --angles=degrees reads them (40.5 or 40 30)";
-  const std::string limit = "--limit takes a latitude over 0 and under 90, without N or S, ";
+  const std::string limit =
+      "--limit takes a latitude over 0 and under 90, without N or S, ";
   const std::string meridians =
       "--meridians takes degrees of longitude from one second up to 180, ";
   const struct {
@@ -1121,7 +1126,11 @@ TEST(CompositeOptions, AnglesTheNotationCannotReadAreRefused) {
       {{"--limit=40,5"}, limit + dotted + ", not '40,5'"},
       {{"--limit=40.30 N"}, limit + dotted + ", not '40.30 N'"},
       {{"--limit=+40"}, limit + dotted + ", not '+40'"},
-      {{"--limit=\xe2\x88\x92" "40"}, limit + dotted + ", not '\xe2\x88\x92" "40'"},
+      {{"--limit=\xe2\x88\x92"
+        "40"},
+       limit + dotted +
+           ", not '\xe2\x88\x92"
+           "40'"},
       {{"--limit=40.30km"}, limit + dotted + ", not '40.30km'"},
       {{"--limit=40.30", "--limit=95"}, limit + dotted + ", not '95'"},
       {{"--meridians=7.30.00.5"}, meridians + dotted + ", not '7.30.00.5'"},
@@ -1129,6 +1138,7 @@ TEST(CompositeOptions, AnglesTheNotationCannotReadAreRefused) {
       {{"--meridians=7.3e1"}, meridians + dotted + ", not '7.3e1'"},
       {{"--meridians=7.30T"}, meridians + dotted + ", not '7.30T'"},
       {{"--meridians=180.00.01"}, meridians + dotted + ", not '180.00.01'"},
+      {{"--meridians=7\n30"}, meridians + dotted + ", not '7\\n30'"},
       {{"--angles=degrees", "--limit=40.30.00"}, limit + degrees + ", not '40.30.00'"},
       {{"--limit=40 30 N", "--angles=degrees"}, limit + degrees + ", not '40 30 N'"},
       {{"--angles=degrees", "--meridians=7,5"}, meridians + degrees + ", not '7,5'"},

@@ -166,10 +166,12 @@ const std::vector<Diagnosis>& diagnoses() {
        "0\n\x1b[99999m\n90\n60\n",
        {"2: longitude '\\x1b[99999m' read as 32767\u00b00'0\" E, beyond 180\u00b0; a "
         "number above 32767 taken as 32767; letters besides one hemisphere letter are "
-        "ignored" + kPlainLongitude},
+        "ignored" +
+        kPlainLongitude},
        "",
        {"2: longitude '\\x1b[99999m' is 32767\u00b00'0\" E, beyond 180\u00b0; a "
-        "number above 32767; letters besides one hemisphere letter" + kPlainLongitude}},
+        "number above 32767; letters besides one hemisphere letter" +
+        kPlainLongitude}},
   };
   return table;
 }

@@ -88,8 +88,8 @@ const std::string kNotTrue =
 // A sign the dotted notation ignores, in each of the forms people type: the
 // warning, the error, for the latitude `text`.
 std::string ignored_sign(const std::string& text, const std::string& sign, bool read) {
-  const std::string why = sign == "-" ? " does not stand first on the line"
-                                      : " is not the ASCII '-'";
+  const std::string why =
+      sign == "-" ? " does not stand first on the line" : " is not the ASCII '-'";
   return "latitude '" + text + (read ? "' read as " : "' is ") +
          "33\u00b051'0\" N; the sign '" + sign + "'" + why +
          (read ? " and is ignored" : "") + kPlainLatitude;
@@ -216,15 +216,18 @@ const std::vector<Misreading>& misreadings() {
        "latitude '37.48.30 N San Francisco' read as 37\u00b048'30\" S; text follows the "
        "letter N, and the S within a word makes the angle south" +
            kPlainLatitude,
-       "latitude '37.48.30 N San Francisco' is 37\u00b048'30\" S; text follows the letter "
-       "N" + kPlainLatitude,
+       "latitude '37.48.30 N San Francisco' is 37\u00b048'30\" S; text follows the "
+       "letter "
+       "N" +
+           kPlainLatitude,
        "-37.48.30\n-122.25\n90\n60\n"},
       {"UnitsSpelledOut", false, "40 deg 42 min 30 sec North\n-74\n90\n60\n", 1,
        "latitude '40 deg 42 min 30 sec North' read as 40\u00b042'30\" S; letters besides "
        "one hemisphere letter, and the S within a word makes the angle south" +
            kPlainLatitude,
        "latitude '40 deg 42 min 30 sec North' is 40\u00b042'30\" S; letters besides one "
-       "hemisphere letter" + kPlainLatitude,
+       "hemisphere letter" +
+           kPlainLatitude,
        "-40.42.30\n-74\n90\n60\n"},
       {"WordAfterTheLetterMakesItWest", false, "55.45\n37.37 E Moscow\n90\n60\n", 2,
        "longitude '37.37 E Moscow' read as 37\u00b037'0\" W; text follows the letter E, "
@@ -234,28 +237,32 @@ const std::vector<Misreading>& misreadings() {
            kPlainLongitude,
        "55.45\n-37.37\n90\n60\n"},
       {"FiguresAfterTheLetter", false, "50 N Berth 45\n-1.24\n90\n60\n", 1,
-       "latitude '50 N Berth 45' read as 50\u00b045'0\" N; text follows the letter N, and "
+       "latitude '50 N Berth 45' read as 50\u00b045'0\" N; text follows the letter N, "
+       "and "
        "its figures are read as part of the angle" +
            kPlainLatitude,
        "latitude '50 N Berth 45' is 50\u00b045'0\" N; text follows the letter N" +
            kPlainLatitude,
        "50.45\n-1.24\n90\n60\n"},
       {"FigureAfterTheLetterAsSeconds", false, "50.08 N Pier 3\n-5.04\n90\n60\n", 1,
-       "latitude '50.08 N Pier 3' read as 50\u00b08'3\" N; text follows the letter N, and "
+       "latitude '50.08 N Pier 3' read as 50\u00b08'3\" N; text follows the letter N, "
+       "and "
        "its figures are read as part of the angle" +
            kPlainLatitude,
        "latitude '50.08 N Pier 3' is 50\u00b08'3\" N; text follows the letter N" +
            kPlainLatitude,
        "50.08.03\n-5.04\n90\n60\n"},
       {"WordAfterTheLetterDropped", false, "50.08.30 N Falmouth\n-5.04\n90\n60\n", 1,
-       "latitude '50.08.30 N Falmouth' read as 50\u00b08'30\" N; text follows the letter N "
+       "latitude '50.08.30 N Falmouth' read as 50\u00b08'30\" N; text follows the letter "
+       "N "
        "and is ignored" +
            kPlainLatitude,
        "latitude '50.08.30 N Falmouth' is 50\u00b08'30\" N; text follows the letter N" +
            kPlainLatitude,
        "50.08.30\n-5.04\n90\n60\n"},
       {"MinusAgainstNorth", false, "-33.51 N\n151.12\n90\n60\n", 1,
-       "latitude '-33.51 N' read as 33\u00b051'0\" S; the sign and the letter N disagree, "
+       "latitude '-33.51 N' read as 33\u00b051'0\" S; the sign and the letter N "
+       "disagree, "
        "and the angle is taken as south" +
            kPlainLatitude,
        "latitude '-33.51 N' is 33\u00b051'0\" S; the sign and the letter N disagree" +
@@ -314,12 +321,12 @@ const std::vector<Misreading>& misreadings() {
        "latitude '50.08,5' is 50\u00b08'5\" N; a comma" + kComma,
        "50.08.05\n-5.04\n90\n60\n"},
       {"NulInALatitude", false, "40\0.42.30\n-74\n90\n60\n"s, 1,
-       "latitude '40\\x00.42.30' read as 40\u00b00'0\" N; a NUL byte ends the value there: "
+       "latitude '40\\x00.42.30' read as 40\u00b00'0\" N; a NUL byte ends the value "
+       "there: "
        "remove the NUL byte",
        "latitude '40\\x00.42.30' is 40\u00b00'0\" N; a NUL byte: remove the NUL byte",
        "40\n-74\n90\n60\n"},
-      {"NulBeforeTheLetter", false, "40.42.30\n74.0.21\0 W\n90\n60\n"s,
-       2,
+      {"NulBeforeTheLetter", false, "40.42.30\n74.0.21\0 W\n90\n60\n"s, 2,
        "longitude '74.0.21\\x00 W' read as 74\u00b00'21\" E; a NUL byte ends the value "
        "there: remove the NUL byte",
        "longitude '74.0.21\\x00 W' is 74\u00b00'21\" E; a NUL byte: remove the NUL byte",
@@ -334,32 +341,44 @@ const std::vector<Misreading>& misreadings() {
       {"StatuteMiles", false, "10\n20\n45\n12.5 mi\n", 4,
        "distance '12.5 mi' read as 12.5" + kUnitRead, "distance '12.5 mi'" + kUnitRefused,
        "10\n20\n45\n12.5\n"},
-      {"Metres", false, "10\n20\n45\n12.5m\n", 4, "distance '12.5m' read as 12.5" + kUnitRead,
-       "distance '12.5m'" + kUnitRefused, "10\n20\n45\n12.5\n"},
-      {"NauticalMilesNamed", false, "10\n20\n45\n12.5 nm\n10\n20\n45\n12.5NM\n", 0, "", "",
-       "10\n20\n45\n12.5\n10\n20\n45\n12.5\n"},
+      {"Metres", false, "10\n20\n45\n12.5m\n", 4,
+       "distance '12.5m' read as 12.5" + kUnitRead, "distance '12.5m'" + kUnitRefused,
+       "10\n20\n45\n12.5\n"},
+      {"NauticalMilesNamed", false, "10\n20\n45\n12.5 nm\n10\n20\n45\n12.5NM\n", 0, "",
+       "", "10\n20\n45\n12.5\n10\n20\n45\n12.5\n"},
       {"MagneticHeading", false, "10\n20\n075 M\n60\n", 3,
-       "heading '075 M' read as 75\u00b00'0\"; the letter M marks a magnetic heading, taken "
+       "heading '075 M' read as 75\u00b00'0\"; the letter M marks a magnetic heading, "
+       "taken "
        "as true: gcnav works in true headings; apply the variation",
        "heading '075 M' is 75\u00b00'0\"; the letter M marks a magnetic heading: gcnav "
        "works in true headings; apply the variation",
        "10\n20\n75\n60\n"},
       {"CompassHeading", false, "10\n20\n075C\n60\n", 3,
-       "heading '075C' read as 75\u00b00'0\"; the letter C marks a compass heading, taken "
+       "heading '075C' read as 75\u00b00'0\"; the letter C marks a compass heading, "
+       "taken "
        "as true: gcnav works in true headings; apply the deviation and the variation",
-       "heading '075C' is 75\u00b00'0\"; the letter C marks a compass heading: gcnav works "
+       "heading '075C' is 75\u00b00'0\"; the letter C marks a compass heading: gcnav "
+       "works "
        "in true headings; apply the deviation and the variation",
        "10\n20\n75\n60\n"},
       {"TrueHeading", false, "10\n20\n075 T\n60\n", 0, "", "", "10\n20\n75\n60\n"},
+      // Inside the grammar, and so without a word: its marks, the letter
+      // before the angle, a sign that agrees with the letter.
+      {"InsideTheGrammar", false,
+       "N 50.09.30\n5:04:30 w\n\n+50d09'30\"\n-5\u00b0 04\u2032 30\u2033 W\n\n", 0, "",
+       "", "50.09.30\n-5.04.30\n\n50.09.30\n-5.04.30\n\n"},
       {"FiguresAfterTheSeconds", false, "50.08.30.12\n-5.04\n90\n60\n", 1,
        "latitude '50.08.30.12' read as 50\u00b08'30\" N; figures after the seconds are "
-       "ignored" + kPlainLatitude,
+       "ignored" +
+           kPlainLatitude,
        "latitude '50.08.30.12' is 50\u00b08'30\" N; figures after the seconds" +
            kPlainLatitude,
        "50.08.30\n-5.04\n90\n60\n"},
       {"PointBeforeTheFigures", false, ".5\n-5.04\n90\n60\n", 1,
-       "latitude '.5' read as 5\u00b00'0\" N; the character '.' is no part of the notation "
-       "and is ignored" + kPlainLatitude,
+       "latitude '.5' read as 5\u00b00'0\" N; the character '.' is no part of the "
+       "notation "
+       "and is ignored" +
+           kPlainLatitude,
        "latitude '.5' is 5\u00b00'0\" N; the character '.' is no part of the notation" +
            kPlainLatitude,
        "5\n-5.04\n90\n60\n"},
@@ -370,7 +389,8 @@ const std::vector<Misreading>& misreadings() {
       {"WordAfterTheLetterInDegrees", true, "37.8 N San Francisco\n-122.4\n90\n60\n", 1,
        "", "latitude '37.8 N San Francisco'" + kNotInDegrees + kDegreesLatitude, ""},
       {"UnitsSpelledOutInDegrees", true, "40 deg 42 min 30 sec North\n-74\n90\n60\n", 1,
-       "", "latitude '40 deg 42 min 30 sec North'" + kNotInDegrees + kDegreesLatitude, ""},
+       "", "latitude '40 deg 42 min 30 sec North'" + kNotInDegrees + kDegreesLatitude,
+       ""},
       {"WordAfterTheLetterWestInDegrees", true, "55.75\n37.6 E Moscow\n90\n60\n", 2, "",
        "longitude '37.6 E Moscow'" + kNotInDegrees + kDegreesLongitude, ""},
       {"FiguresAfterTheLetterInDegrees", true, "50 N Berth 45\n-1.4\n90\n60\n", 1, "",
@@ -403,8 +423,8 @@ const std::vector<Misreading>& misreadings() {
        "latitude '50.08,5'" + kDegreesComma, ""},
       {"NulInDegrees", true, "40\0.7\n-74\n90\n60\n"s, 1, "",
        "latitude '40\\x00.7' holds a NUL byte: remove it", ""},
-      {"NulBeforeTheLetterInDegrees", true, "40.7\n74.0\0 W\n90\n60\n"s,
-       2, "", "longitude '74.0\\x00 W' holds a NUL byte: remove it", ""},
+      {"NulBeforeTheLetterInDegrees", true, "40.7\n74.0\0 W\n90\n60\n"s, 2, "",
+       "longitude '74.0\\x00 W' holds a NUL byte: remove it", ""},
       {"NulInADistanceInDegrees", true, "10\n20\n45\n12\0.5\n"s, 4, "",
        "distance '12\\x00.5' holds a NUL byte: remove it", ""},
       {"KilometresInDegrees", true, "10\n20\n45\n12.5 km\n", 4, "",
