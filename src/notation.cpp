@@ -406,17 +406,10 @@ DottedGrammar dotted_grammar(const char* text, std::size_t length, AngleKind kin
   for (const char* p = text; p < last && *p != '\n'; ++p) {
     const char c = *p;
     const auto at = static_cast<std::size_t>(p - text);
-    if (c == '\0') {
-      pass.depart(DottedDeparture::nul_byte, at, 1);
-      break;
-    }
-    if (is_blank(c)) {
-      in_figures = false;
-      continue;
-    }
-    const bool first = !begun;
-    begun = true;
+    // Figures and the ASCII marks between them first: most lines hold
+    // nothing else.
     if (is_digit(c)) {
+      begun = true;
       if (closed) {
         pass.result.figures_after_letter = true;
         pass.depart(DottedDeparture::text_after_letter, at, 1);
@@ -428,10 +421,19 @@ DottedGrammar dotted_grammar(const char* text, std::size_t length, AngleKind kin
     }
     const bool after_figure = in_figures;
     in_figures = false;
+    if (is_blank(c)) continue;
+    const bool first = !begun;
+    begun = true;
+    if (c == '\0') {
+      pass.depart(DottedDeparture::nul_byte, at, 1);
+      break;
+    }
     if (closed && !is_letter(c)) {
       pass.depart(DottedDeparture::text_after_letter, at, 1);
       continue;
     }
+    // d and D mark degrees only right after their figures ("50d09").
+    if (is_ascii_mark(c) && groups > 0 && (!is_letter(c) || after_figure)) continue;
     if (c == '-' || c == '+') {
       if (first) {
         sign = c;
@@ -458,8 +460,6 @@ DottedGrammar dotted_grammar(const char* text, std::size_t length, AngleKind kin
       p += mark - 1;
       continue;
     }
-    // d and D mark degrees only right after their figures ("50d09").
-    if (is_ascii_mark(c) && groups > 0 && (!is_letter(c) || after_figure)) continue;
     if (!is_letter(c)) {
       pass.depart(DottedDeparture::stray_character, at, sequence_length(p, last));
       continue;

@@ -132,13 +132,13 @@ DottedReading read_dotted(const char* text, AngleKind kind);
 //
 // Dotted (the default), a latitude, longitude or heading line:
 //
-//   line      = blanks [sign blanks] [letter blanks] angle blanks [letter blanks]
+//   line      = blanks [sign blanks] [letter blanks] angle [letter blanks]
 //   sign      = "-" | "+"                         first on the line, ASCII only
-//   angle     = figures [mark] [sep figures [mark] [sep figures [mark]]]
-//   figures   = digit {digit}                     at most three groups
-//   sep       = blanks | mark {blank} | "-"       "-" only between two figures
-//   mark      = "." | ":" | "'" | '"' | "d" | "D" | U+00B0 | U+2032 | U+2033
-//                                                 only after figures
+//   angle     = figures {gap figures} [gap]      at most three runs of figures
+//   figures   = digit {digit}
+//   gap       = (blank | mark) {blank | mark}, or one "-" between two figures
+//   mark      = "." | ":" | "'" | '"' | U+00B0 | U+2032 | U+2033, or "d" or
+//               "D" right after figures
 //   letter    = one hemisphere letter of the line's kind, standing alone (not
 //               within a word), before or after the angle: N or S on a
 //               latitude line, E or W on a longitude line, T (true) on a
