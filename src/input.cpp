@@ -182,10 +182,11 @@ bool take_distance(const Reader& reader, const ValueLine& line, unsigned long li
   const bool sound = reading.form == DistanceForm::number && !holds_digit(reading.end) &&
                      std::fabs(reading.nautical_miles) <= kNauticalMilesRoundTheEarth;
   if (sound && departure == DistanceDeparture::none) return accepted;
-  // What the grammar leaves out is an error in the degrees notation too, as
-  // everything there is.
-  const bool new_notation = reader.angles == AngleNotation::degrees && sound;
-  const Severity severity = new_notation ? Severity::error : severity_of(reader);
+  // A sound number on a line outside the grammar is an error in the degrees
+  // notation, as every misreading there is; the older distance messages keep
+  // their severity in both notations.
+  const bool outside_in_degrees = reader.angles == AngleNotation::degrees && sound;
+  const Severity severity = outside_in_degrees ? Severity::error : severity_of(reader);
   say_distance(place_of(reader, line_number, severity), line, reading, departure);
   return accepted && severity != Severity::error;
 }

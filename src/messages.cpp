@@ -178,7 +178,8 @@ bool only_blanks(const ValueLine& line) {
 }
 
 // The one cure a dotted angle's message ends with: the likeliest meaning of
-// what was typed first.
+// what was typed first. False when none of these doubts holds, and the cure
+// is the grammar's.
 bool add_dotted_cure(Message* message, AngleKind kind, const DottedReading& reading,
                      long double degrees) {
   if (reading.quadrant_from != 0) {
