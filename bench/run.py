@@ -582,7 +582,7 @@ def passage_benchmark(tools, file, runs, inverse_count):
 # ------------------------------------------- composite tracks and meridians --
 
 COMPOSITE_LIMIT = 45          # degrees: --limit of the composite tables
-MERIDIAN_SPACING = 0.1        # degrees: --meridians of the tables by meridian
+MERIDIAN_SPACING = "0.06"     # 0 deg 06', 0.1 degrees: --meridians of the tables by meridian
 
 
 def composite_problems(count, rng):

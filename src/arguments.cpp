@@ -77,18 +77,82 @@ bool parse_interval(const char* text, double* miles) {
   return true;
 }
 
-// An angle in degrees as --angles=degrees reads one, without a hemisphere
-// letter, within (0, most]: for --limit below 90, and for --meridians up to
-// 180 and no finer than a second of arc, as the table prints longitudes (a
-// finer spacing would only list meridians that print alike).
+// The angles of options are read in the run's notation, as the input's
+// angles are, without a sign or a hemisphere letter: --limit=40.30 is
+// 40 deg 30' in the dotted notation, 40.3 degrees with --angles=degrees. They
+// lie within (0, most]: for --limit below 90, and for --meridians up to 180
+// and no finer than a second of arc, as the table prints longitudes (a finer
+// spacing would only list meridians that print alike).
 constexpr double kLimitBelow = 90.0;      // degrees
 constexpr double kMostMeridians = 180.0;  // degrees
 constexpr double kFinestMeridians = 1.0 / 3600;
+
 bool parse_degrees(const char* text, double* degrees) {
   const DegreesReading reading =
       read_degrees(text, std::strlen(text), AngleKind::heading);
   if (reading.form != DegreesForm::angle || !std::isfinite(reading.degrees)) return false;
   *degrees = reading.degrees;
+  return true;
+}
+
+// dd.mm.ss as a value line reads it, refusing everything a value line would
+// be warned about, any sign or letter, and a line end (where a value line
+// would end).
+bool parse_dotted(const char* text, double* degrees) {
+  if (!(*text >= '0' && *text <= '9') || std::strchr(text, '\n') != nullptr) return false;
+  const DottedReading reading = read_dotted(text, AngleKind::heading);
+  const DottedGrammar grammar =
+      dotted_grammar(text, std::strlen(text), AngleKind::heading);
+  const auto below_sixty = [](int part) { return part < kMinutesPerDegree; };
+  const bool plain = grammar.departure == DottedDeparture::none && grammar.letter == 0 &&
+                     !reading.saturated && !reading.decimal_minutes &&
+                     reading.foreign_letter == 0 && below_sixty(reading.angle.minutes) &&
+                     below_sixty(reading.angle.seconds);
+  if (!plain) return false;
+  *degrees = static_cast<double>(dms_to_degrees(reading.angle));
+  return true;
+}
+
+bool parse_option_angle(const char* text, AngleNotation notation, double* degrees) {
+  return notation == AngleNotation::degrees ? parse_degrees(text, degrees)
+                                            : parse_dotted(text, degrees);
+}
+
+// How the run's notation writes the angle of an option.
+const char* option_form(AngleNotation notation) {
+  return notation == AngleNotation::degrees
+             ? "in degrees as --angles=degrees reads them (40.5 or 40 30)"
+             : "in dd.mm.ss (40.30 is 40\u00b030', and --angles=degrees takes decimal "
+               "degrees)";
+}
+
+// The texts of the options that hold angles, read once the notation is known.
+struct AngleTexts {
+  const char* limit = nullptr;
+  const char* meridians = nullptr;
+};
+
+bool take_angles(const AngleTexts& texts, Settings* settings, std::string* error) {
+  if (texts.limit != nullptr &&
+      !(parse_option_angle(texts.limit, settings->angles, &settings->limit_degrees) &&
+        settings->limit_degrees > 0 && settings->limit_degrees < kLimitBelow)) {
+    *error =
+        std::string("--limit takes a latitude over 0 and under 90, without N or S, ") +
+        option_form(settings->angles) + ", not '" + shown_name(texts.limit) + "'";
+    return false;
+  }
+  if (texts.meridians != nullptr &&
+      !(parse_option_angle(texts.meridians, settings->angles,
+                           &settings->meridian_degrees) &&
+        settings->meridian_degrees >= kFinestMeridians &&
+        settings->meridian_degrees <= kMostMeridians)) {
+    *error = std::string(
+                 "--meridians takes degrees of longitude from one second up to "
+                 "180, ") +
+             option_form(settings->angles) + ", not '" + shown_name(texts.meridians) +
+             "'";
+    return false;
+  }
   return true;
 }
 
@@ -163,7 +227,8 @@ bool value_joined(int argc, char** argv, const char* value) {
   return index <= 0 || index >= argc || value != argv[index];
 }
 
-bool take_option(int code, const char* value, Settings* settings, std::string* error) {
+bool take_option(int code, const char* value, Settings* settings, AngleTexts* angles,
+                 std::string* error) {
   const std::string_view text = value != nullptr ? value : "";
   if (is_route_option(code)) {
     if (text.empty()) {
@@ -201,26 +266,11 @@ bool take_option(int code, const char* value, Settings* settings, std::string* e
                shown_name(value) + "'";
       return false;
     case kLimit:
-      if (parse_degrees(value, &settings->limit_degrees) && settings->limit_degrees > 0 &&
-          settings->limit_degrees < kLimitBelow) {
-        return true;
-      }
-      *error =
-          "--limit takes a latitude in degrees over 0 and under 90, without N or S, not "
-          "'" +
-          shown_name(value) + "'";
-      return false;
+      angles->limit = value;
+      return true;
     case kMeridians:
-      if (parse_degrees(value, &settings->meridian_degrees) &&
-          settings->meridian_degrees >= kFinestMeridians &&
-          settings->meridian_degrees <= kMostMeridians) {
-        return true;
-      }
-      *error =
-          "--meridians takes degrees of longitude from one second (0.0002778) up to 180, "
-          "not '" +
-          shown_name(value) + "'";
-      return false;
+      angles->meridians = value;
+      return true;
     case kSpeed:
       return take_speed(value, &settings->passage.speed_knots, error);
     case kDepart:
@@ -265,6 +315,7 @@ Invocation parse_arguments(int argc, char** argv, Settings* settings,
   bool help = false;
   bool version = false;
   bool every = false;
+  AngleTexts angles;
   for (;;) {
     const int code = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
     if (code == -1) break;
@@ -284,11 +335,12 @@ Invocation parse_arguments(int argc, char** argv, Settings* settings,
       *error = "option '--" + name + "' takes its file only as '--" + name +
                "=FILE', not '--" + name + " " + shown_name(optarg) + "'";
       return Invocation::usage_error;
-    } else if (!take_option(code, optarg, settings, error)) {
+    } else if (!take_option(code, optarg, settings, &angles, error)) {
       return Invocation::usage_error;
     }
     every = every || code == kEvery;
   }
+  if (!take_angles(angles, settings, error)) return Invocation::usage_error;
   if (every && settings->meridian_degrees > 0) {
     *error =
         "--meridians and --every cannot go together: the table is either by meridians "

@@ -126,16 +126,19 @@ bool doubtful(const DottedReading& reading, long double degrees, AngleKind kind)
          beyond_range(degrees, kind);
 }
 
-// True when the value is accepted; an error leaves it to the caller.
+// True when the value is accepted; an error leaves it to the caller. A line
+// outside the grammar (notation.h) is read all the same, and said.
 bool take_dotted(const Reader& reader, const ValueLine& line, unsigned long line_number,
                  AngleKind kind, long double* degrees) {
   const DottedReading reading = read_dotted(line.text, kind);
   *degrees = dms_to_degrees(reading.angle);
   bool accepted = take_cut(reader, line, line_number, name_of(kind));
-  if (doubtful(reading, *degrees, kind)) {
+  const DottedGrammar grammar =
+      reading.has_digit ? dotted_grammar(line.text, line.length, kind) : DottedGrammar{};
+  if (doubtful(reading, *degrees, kind) || grammar.departure != DottedDeparture::none) {
     const Severity severity = severity_of(reader);
     say_dotted_angle(place_of(reader, line_number, severity), kind, line, reading,
-                     *degrees);
+                     grammar, *degrees);
     accepted = accepted && severity != Severity::error;
   }
   return accepted;
@@ -175,11 +178,16 @@ bool take_distance(const Reader& reader, const ValueLine& line, unsigned long li
   const DistanceReading reading = read_distance(line.text);
   *nautical_miles = reading.nautical_miles;
   const bool accepted = take_cut(reader, line, line_number, "distance");
+  const DistanceDeparture departure = distance_departure(line.text, line.length, reading);
   const bool sound = reading.form == DistanceForm::number && !holds_digit(reading.end) &&
                      std::fabs(reading.nautical_miles) <= kNauticalMilesRoundTheEarth;
-  if (sound) return accepted;
-  const Severity severity = severity_of(reader);
-  say_distance(place_of(reader, line_number, severity), line, reading);
+  if (sound && departure == DistanceDeparture::none) return accepted;
+  // A sound number on a line outside the grammar is an error in the degrees
+  // notation, as every misreading there is; the older distance messages keep
+  // their severity in both notations.
+  const bool outside_in_degrees = reader.angles == AngleNotation::degrees && sound;
+  const Severity severity = outside_in_degrees ? Severity::error : severity_of(reader);
+  say_distance(place_of(reader, line_number, severity), line, reading, departure);
   return accepted && severity != Severity::error;
 }
 

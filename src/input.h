@@ -14,8 +14,9 @@
 //
 // A value that is read in a doubtful way (a latitude beyond 90 degrees,
 // minutes of 60 or more, degrees and decimal minutes, a hemisphere letter of
-// the wrong kind, a distance line without a number...) gets one line on
-// standard error (messages.h): a warning, or under --strict an error. A
+// the wrong kind, a distance line without a number, any line outside the
+// grammar of its notation in notation.h...) gets one line on standard error
+// (messages.h): a warning, or under --strict an error. A
 // problem with an error is left out (neither echoed nor reported) when the
 // input is a file or a pipe; at a terminal the value is asked for again. An
 // input that ends in the middle of a problem is an error naming the value

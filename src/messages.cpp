@@ -67,14 +67,13 @@ void add_escaped(Message* message, unsigned char byte) {
   }
 }
 
-// A value as typed: its text up to the line end or a NUL, whichever comes
-// first, in quotes, with control characters escaped so that the message
-// stays one line.
+// A value as typed: its text up to the line end, in quotes, with control
+// characters (a NUL among them) escaped so that the message stays one line.
 void add_value(Message* message, const ValueLine& line) {
   add(message, '\'');
   for (std::size_t i = 0; i < line.length; ++i) {
     const char c = line.text[i];
-    if (c == '\0' || c == '\n') break;
+    if (c == '\n') break;
     add_escaped(message, static_cast<unsigned char>(c));
   }
   add(message, '\'');
@@ -179,8 +178,9 @@ bool only_blanks(const ValueLine& line) {
 }
 
 // The one cure a dotted angle's message ends with: the likeliest meaning of
-// what was typed first.
-void add_dotted_cure(Message* message, AngleKind kind, const DottedReading& reading,
+// what was typed first. False when none of these doubts holds, and the cure
+// is the grammar's.
+bool add_dotted_cure(Message* message, AngleKind kind, const DottedReading& reading,
                      long double degrees) {
   if (reading.quadrant_from != 0) {
     add(message, ": write it clockwise from north, as ");
@@ -198,7 +198,135 @@ void add_dotted_cure(Message* message, AngleKind kind, const DottedReading& read
   } else if (kind == AngleKind::heading &&
              (reading.foreign_letter != 0 || beyond_range(degrees, kind))) {
     add(message, ": a heading runs clockwise from north, 0 to 360");
+  } else {
+    return false;
   }
+  return true;
+}
+
+// The part of a line a departure points at, quoted as typed.
+void add_quoted_part(Message* message, const ValueLine& line,
+                     const DottedGrammar& grammar) {
+  add(message, '\'');
+  for (std::size_t i = grammar.at; i < grammar.at + grammar.at_length && i < line.length;
+       ++i) {
+    add_escaped(message, static_cast<unsigned char>(line.text[i]));
+  }
+  add(message, '\'');
+}
+
+// "south" or "west": what the negative letter of a kind makes an angle.
+const char* negative_side(AngleKind kind) {
+  return kind == AngleKind::longitude ? "west" : "south";
+}
+
+// How a line outside the dotted grammar departs from it, and, in a warning,
+// what became of the part that departs.
+void add_departure(Message* message, const MessagePlace& place, AngleKind kind,
+                   const ValueLine& line, const DottedGrammar& grammar) {
+  const bool warning = !is_error(place);
+  switch (grammar.departure) {
+    case DottedDeparture::none:
+      return;
+    case DottedDeparture::nul_byte:
+      add(message, warning ? "; a NUL byte ends the value there" : "; a NUL byte");
+      return;
+    case DottedDeparture::stray_sign:
+      add(message, "; the sign ");
+      add_quoted_part(message, line, grammar);
+      add(message, line.text[grammar.at] == '-' ? " does not stand first on the line"
+                                                : " is not the ASCII '-'");
+      if (warning) add(message, " and is ignored");
+      return;
+    case DottedDeparture::sign_against_letter:
+      add(message, "; the sign and the letter ");
+      add(message, grammar.letter);
+      add(message, " disagree");
+      if (warning) {
+        add(message, ", and the angle is taken as ");
+        add(message, negative_side(kind));
+      }
+      return;
+    case DottedDeparture::decimal_comma:
+      add(message, warning ? "; the comma separates parts, so the figures after it are "
+                             "the next part"
+                           : "; a comma");
+      return;
+    case DottedDeparture::text_after_letter:
+      add(message, "; text follows the letter ");
+      add(message, grammar.letter);
+      if (!warning) return;
+      if (grammar.figures_after_letter) {
+        add(message, ", and its figures are read as part of the angle");
+      } else if (!grammar.word_made_negative) {
+        add(message, " and is ignored");
+      }
+      break;
+    case DottedDeparture::heading_unit:
+      add(message, grammar.letter == 'M' ? "; the letter M marks a magnetic heading"
+                                         : "; the letter C marks a compass heading");
+      if (warning) add(message, ", taken as true");
+      return;
+    case DottedDeparture::stray_letters:
+      add(message, "; letters besides one hemisphere letter");
+      if (warning && !grammar.word_made_negative) add(message, " are ignored");
+      break;
+    case DottedDeparture::fourth_group:
+      add(message, warning ? "; figures after the seconds are ignored"
+                           : "; figures after the seconds");
+      return;
+    case DottedDeparture::stray_character:
+      add(message, "; the character ");
+      add_quoted_part(message, line, grammar);
+      add(message, warning ? " is no part of the notation and is ignored"
+                           : " is no part of the notation");
+      return;
+  }
+  if (warning && grammar.word_made_negative) {
+    add(message, ", and the ");
+    add(message, kind == AngleKind::longitude ? "W" : "S");
+    add(message, " within a word makes the angle ");
+    add(message, negative_side(kind));
+  }
+}
+
+// The cure for a line outside the dotted grammar.
+void add_departure_cure(Message* message, AngleKind kind, const DottedGrammar& grammar) {
+  switch (grammar.departure) {
+    case DottedDeparture::none:
+      return;
+    case DottedDeparture::nul_byte:
+      add(message, ": remove the NUL byte");
+      return;
+    case DottedDeparture::decimal_comma:
+      add(message,
+          ": for degrees and decimal minutes use --angles=degrees, with a "
+          "decimal point");
+      return;
+    case DottedDeparture::heading_unit:
+      add(message, grammar.letter == 'M'
+                       ? ": gcnav works in true headings; apply the variation"
+                       : ": gcnav works in true headings; apply the deviation and the "
+                         "variation");
+      return;
+    default:
+      break;
+  }
+  switch (kind) {
+    case AngleKind::latitude:
+      add(message,
+          ": write dd.mm.ss, south with '-' first or one letter N or S, and "
+          "nothing else");
+      return;
+    case AngleKind::longitude:
+      add(message,
+          ": write dd.mm.ss, west with '-' first or one letter E or W, and "
+          "nothing else");
+      return;
+    case AngleKind::heading:
+      break;
+  }
+  add(message, ": write dd.mm.ss, clockwise from north, and nothing else");
 }
 
 }  // namespace
@@ -233,7 +361,8 @@ void say_line_cut(const MessagePlace& place, const char* what, const ValueLine& 
 }
 
 void say_dotted_angle(const MessagePlace& place, AngleKind kind, const ValueLine& line,
-                      const DottedReading& reading, long double degrees) {
+                      const DottedReading& reading, const DottedGrammar& grammar,
+                      long double degrees) {
   Message message = message_at(place);
   add(&message, name_of(kind));
   add(&message, ' ');
@@ -280,7 +409,10 @@ void say_dotted_angle(const MessagePlace& place, AngleKind kind, const ValueLine
       if (!is_error(place)) add(&message, " and is ignored");
     }
   }
-  add_dotted_cure(&message, kind, reading, degrees);
+  add_departure(&message, place, kind, line, grammar);
+  if (!add_dotted_cure(&message, kind, reading, degrees)) {
+    add_departure_cure(&message, kind, grammar);
+  }
   send(&message);
 }
 
@@ -316,6 +448,19 @@ void say_degrees_angle(const MessagePlace& place, AngleKind kind, const ValueLin
                         ? " has a letter N or S; a longitude takes E or W"
                         : " has a hemisphere letter; a heading takes none");
       break;
+    case DegreesForm::nul_byte:
+      add(&message, " holds a NUL byte: remove it");
+      break;
+    case DegreesForm::sign_and_letter:
+      add(&message, " has both a sign and a hemisphere letter: write one of them, as ");
+      add(&message,
+          kind == AngleKind::longitude ? "-151.2 or 151 12 W" : "-33.9 or 33 54 S");
+      break;
+    case DegreesForm::heading_unit:
+      add(&message,
+          " is not a true heading: gcnav works in true headings; apply the variation "
+          "(and the deviation to a compass heading)");
+      break;
     case DegreesForm::angle:
       add(&message, " is ");
       add(&message, range_of(kind));
@@ -329,11 +474,57 @@ void say_degrees_angle(const MessagePlace& place, AngleKind kind, const ValueLin
   send(&message);
 }
 
+// The number of a distance line as typed, without the blanks before it.
+void add_number_as_typed(Message* message, const ValueLine& line,
+                         const DistanceReading& reading) {
+  const char* first = line.text;
+  while (first < reading.end && (*first == ' ' || (*first >= '\t' && *first <= '\r'))) {
+    ++first;
+  }
+  for (const char* p = first; p < reading.end; ++p) {
+    add_escaped(message, static_cast<unsigned char>(*p));
+  }
+}
+
+// A distance whose number is sound but whose line holds more: a NUL byte, or
+// text after the number (a unit).
+void add_distance_departure(Message* message, const MessagePlace& place,
+                            const ValueLine& line, const DistanceReading& reading,
+                            DistanceDeparture departure) {
+  if (!is_error(place)) {
+    add(message, " read as ");
+    add_number_as_typed(message, line, reading);
+    add(message, " nautical miles");
+  }
+  if (departure == DistanceDeparture::nul_byte) {
+    add(message, is_error(place) ? " holds a NUL byte" : "; a NUL byte ends the number");
+    add(message, ": remove it");
+    return;
+  }
+  add(message, is_error(place) ? " holds text after the number"
+                               : "; the text after the number is ignored");
+  add(message, ": gcnav works in nautical miles; write the distance in them, as 12.5");
+}
+
 void say_distance(const MessagePlace& place, const ValueLine& line,
-                  const DistanceReading& reading) {
+                  const DistanceReading& reading, DistanceDeparture departure) {
   Message message = message_at(place);
   add(&message, "distance ");
   add_value(&message, line);
+  const bool figures_after = reading.form == DistanceForm::number && [&reading] {
+    for (const char* p = reading.end; *p != '\0'; ++p) {
+      if (*p >= '0' && *p <= '9') return true;
+    }
+    return false;
+  }();
+  const bool round_the_earth =
+      reading.form == DistanceForm::number && !figures_after &&
+      std::fabs(reading.nautical_miles) > kNauticalMilesRoundTheEarth;
+  if (reading.form == DistanceForm::number && !figures_after && !round_the_earth) {
+    add_distance_departure(&message, place, line, reading, departure);
+    send(&message);
+    return;
+  }
   const char* const assumed = is_error(place) ? "" : "; 1000 nautical miles assumed";
   switch (reading.form) {
     case DistanceForm::none:

@@ -50,16 +50,16 @@ GCNAV_COLD void say_line_cut(const MessagePlace& place, const char* what,
 // then each doubt, then the cure.
 GCNAV_COLD void say_dotted_angle(const MessagePlace& place, AngleKind kind,
                                  const ValueLine& line, const DottedReading& reading,
-                                 long double degrees);
+                                 const DottedGrammar& grammar, long double degrees);
 
 // An angle in degrees that is refused, or beyond the range of its kind.
 GCNAV_COLD void say_degrees_angle(const MessagePlace& place, AngleKind kind,
                                   const ValueLine& line, const DegreesReading& reading);
 
 // A distance line that is not one plain number, or longer than once round
-// the earth.
+// the earth, or outside its grammar (a NUL byte, a unit).
 GCNAV_COLD void say_distance(const MessagePlace& place, const ValueLine& line,
-                             const DistanceReading& reading);
+                             const DistanceReading& reading, DistanceDeparture departure);
 
 // The pause from a file or a pipe took a character other than a line end.
 GCNAV_COLD void say_missing_spare_line(const MessagePlace& place, int character);

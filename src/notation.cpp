@@ -327,6 +327,204 @@ DottedReading read_dotted(const char* text, AngleKind kind) {
   return reading;
 }
 
+namespace {
+
+// The bytes of the Unicode signs people type for minus: U+2010 to U+2015
+// (hyphens and dashes) and U+2212 (minus sign); 0 for anything else.
+std::size_t unicode_minus_length(const char* p, const char* last) {
+  if (last - p < 3 || static_cast<unsigned char>(p[0]) != 0xE2) return 0;
+  const auto second = static_cast<unsigned char>(p[1]);
+  const auto third = static_cast<unsigned char>(p[2]);
+  if (second == 0x80 && third >= 0x90 && third <= 0x95) return 3;
+  if (second == 0x88 && third == 0x92) return 3;
+  return 0;
+}
+
+// The marks of degrees, minutes and seconds beyond ASCII: U+00B0, and the
+// primes U+2032 and U+2033. Returns the length in bytes, or 0.
+std::size_t unicode_mark_length(const char* p, const char* last) {
+  const auto byte = [p](int k) { return static_cast<unsigned char>(p[k]); };
+  if (last - p >= 2 && byte(0) == 0xC2 && byte(1) == 0xB0) return 2;
+  if (last - p >= 3 && byte(0) == 0xE2 && byte(1) == 0x80 &&
+      (byte(2) == 0xB2 || byte(2) == 0xB3)) {
+    return 3;
+  }
+  return 0;
+}
+
+// The length of the UTF-8 sequence a byte begins (1 for a byte that begins
+// none), cut at the end of the text.
+std::size_t sequence_length(const char* p, const char* last) {
+  const auto lead = static_cast<unsigned char>(*p);
+  std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  std::size_t k = 1;
+  while (k < length && p + k < last && (static_cast<unsigned char>(p[k]) & 0xC0) == 0x80)
+    ++k;
+  return k;
+}
+
+bool is_ascii_mark(char c) {
+  return c == '.' || c == ':' || c == '\'' || c == '"' || c == 'd' || c == 'D';
+}
+
+// The letter a line of the kind may carry: its hemisphere letters, or T
+// (true) on a heading line.
+bool is_line_letter(char upper, AngleKind kind) {
+  if (kind == AngleKind::heading) return upper == 'T';
+  return belongs_to(upper, kind);
+}
+
+bool letter_stands_alone(const char* text, const char* p) {
+  return !(p > text && is_letter(p[-1])) && !is_letter(p[1]);
+}
+
+// The grammar's pass: notes the first departure of each kind's rank and keeps
+// the foremost.
+struct GrammarPass {
+  DottedGrammar result{DottedDeparture::none, 0, false, false, 0, 0};
+  void depart(DottedDeparture departure, std::size_t at, std::size_t length) {
+    if (result.departure == DottedDeparture::none || departure < result.departure) {
+      result.departure = departure;
+      result.at = at;
+      result.at_length = length;
+    }
+  }
+};
+
+}  // namespace
+
+DottedGrammar dotted_grammar(const char* text, std::size_t length, AngleKind kind) {
+  const char* const last = text + length;
+  const char negative = negative_letter_of(kind);
+  GrammarPass pass;
+  char sign = 0;
+  bool begun = false;  // a byte other than a blank came
+  bool in_figures = false;
+  bool closed = false;  // the line's letter followed the angle
+  bool sign_letter_in_word = false;
+  int groups = 0;
+  for (const char* p = text; p < last && *p != '\n'; ++p) {
+    const char c = *p;
+    const auto at = static_cast<std::size_t>(p - text);
+    // Figures and the ASCII marks between them first: most lines hold
+    // nothing else.
+    if (is_digit(c)) {
+      begun = true;
+      if (closed) {
+        pass.result.figures_after_letter = true;
+        pass.depart(DottedDeparture::text_after_letter, at, 1);
+      } else if (!in_figures && ++groups > kPartsPerAngle) {
+        pass.depart(DottedDeparture::fourth_group, at, 1);
+      }
+      in_figures = true;
+      continue;
+    }
+    const bool after_figure = in_figures;
+    in_figures = false;
+    if (is_blank(c)) continue;
+    const bool first = !begun;
+    begun = true;
+    if (c == '\0') {
+      pass.depart(DottedDeparture::nul_byte, at, 1);
+      break;
+    }
+    if (closed && !is_letter(c)) {
+      pass.depart(DottedDeparture::text_after_letter, at, 1);
+      continue;
+    }
+    // d and D mark degrees only right after their figures ("50d09").
+    if (is_ascii_mark(c) && groups > 0 && (!is_letter(c) || after_figure)) continue;
+    if (c == '-' || c == '+') {
+      if (first) {
+        sign = c;
+      } else if (c == '-' && after_figure && p + 1 < last && is_digit(p[1])) {
+        // "50-09.5": a hyphen between degrees and minutes.
+      } else if (c == '-') {
+        pass.depart(DottedDeparture::stray_sign, at, 1);
+      } else {
+        pass.depart(DottedDeparture::stray_character, at, 1);
+      }
+      continue;
+    }
+    if (c == ',') {
+      pass.depart(DottedDeparture::decimal_comma, at, 1);
+      continue;
+    }
+    if (const std::size_t minus = unicode_minus_length(p, last); minus != 0) {
+      pass.depart(DottedDeparture::stray_sign, at, minus);
+      p += minus - 1;
+      continue;
+    }
+    if (const std::size_t mark = unicode_mark_length(p, last); mark != 0) {
+      if (groups == 0) pass.depart(DottedDeparture::stray_character, at, mark);
+      p += mark - 1;
+      continue;
+    }
+    if (!is_letter(c)) {
+      pass.depart(DottedDeparture::stray_character, at, sequence_length(p, last));
+      continue;
+    }
+    const char upper = upper_case(c);
+    const bool alone = letter_stands_alone(text, p);
+    if (upper == negative && !alone) sign_letter_in_word = true;
+    if (alone && is_line_letter(upper, kind)) {
+      if (pass.result.letter != 0 || closed) {
+        pass.depart(
+            closed ? DottedDeparture::text_after_letter : DottedDeparture::stray_letters,
+            at, 1);
+      } else {
+        pass.result.letter = upper;
+        closed = groups > 0;
+      }
+      continue;
+    }
+    if (alone && lone_hemisphere_letter(text, p) != 0) {
+      // Of the wrong kind, or a quadrant bearing's: said by read_dotted.
+      if (closed) pass.depart(DottedDeparture::text_after_letter, at, 1);
+      continue;
+    }
+    if (alone && kind == AngleKind::heading && groups > 0 &&
+        (upper == 'M' || upper == 'C')) {
+      pass.result.letter = upper;
+      pass.depart(DottedDeparture::heading_unit, at, 1);
+      closed = true;
+      continue;
+    }
+    pass.depart(
+        closed ? DottedDeparture::text_after_letter : DottedDeparture::stray_letters, at,
+        1);
+  }
+
+  DottedGrammar& result = pass.result;
+  const bool letter_negative = result.letter != 0 && result.letter == negative;
+  const bool letter_positive =
+      result.letter != 0 && kind != AngleKind::heading && !letter_negative;
+  if ((sign == '-' && letter_positive) || (sign == '+' && letter_negative)) {
+    pass.depart(DottedDeparture::sign_against_letter, 0, 0);
+  }
+  result.word_made_negative = sign_letter_in_word && sign != '-' && !letter_negative;
+  return result;
+}
+
+DistanceDeparture distance_departure(const char* text, std::size_t length,
+                                     const DistanceReading& reading) {
+  if (std::memchr(text, '\0', length) != nullptr) return DistanceDeparture::nul_byte;
+  if (reading.form != DistanceForm::number) return DistanceDeparture::none;
+  const char* p = reading.end;
+  while (is_blank(*p)) ++p;
+  const auto unit = [&p](const char* name) {
+    const std::size_t size = std::strlen(name);
+    if (std::strncmp(p, name, size) != 0 || is_letter(p[size])) return false;
+    p += size;
+    return true;
+  };
+  if (unit("nmi") || unit("nm") || unit("NM")) {
+    while (is_blank(*p)) ++p;
+  }
+  return *p == '\0' || *p == '\n' ? DistanceDeparture::none
+                                  : DistanceDeparture::text_after;
+}
+
 long double heading_of_quadrant_bearing(char from, long double angle, char toward) {
   const bool east = toward == 'E';
   if (from == 'N') return east ? angle : kDegreesPerTurn - angle;
@@ -524,6 +722,21 @@ bool holds_digit(const std::string& text) {
   return false;
 }
 
+// A sign before the figures, after a hemisphere letter or without one:
+// "-151.2W", "S-40".
+bool leads_with_sign(const std::string& text) {
+  if (text.empty()) return false;
+  const std::size_t start = is_hemisphere_letter(text[0]) ? 1 : 0;
+  return start < text.size() && sign_length(text, start) != 0;
+}
+
+// "075M", "075 C": a magnetic or compass heading (the blanks are gone).
+bool ends_with_heading_unit(const std::string& text) {
+  if (text.size() < 2) return false;
+  const char unit = upper_case(text.back());
+  return (unit == 'M' || unit == 'C') && !is_letter(text[text.size() - 2]);
+}
+
 bool letter_fits(GeographicLib::DMS::flag letter, AngleKind kind) {
   using GeographicLib::DMS;
   if (letter == DMS::NONE) return true;
@@ -536,6 +749,9 @@ bool letter_fits(GeographicLib::DMS::flag letter, AngleKind kind) {
 
 DegreesReading read_degrees(const char* text, std::size_t length, AngleKind kind) {
   using GeographicLib::DMS;
+  if (std::memchr(text, '\0', length) != nullptr) {
+    return DegreesReading{0, DegreesForm::nul_byte};
+  }
   std::string joined = joined_components(text, length);
   if (!holds_digit(joined)) return DegreesReading{0, DegreesForm::no_digit};
   if (holds_inner_sign(joined)) {
@@ -548,10 +764,16 @@ DegreesReading read_degrees(const char* text, std::size_t length, AngleKind kind
     DMS::flag letter = DMS::NONE;
     double degrees = DMS::Decode(joined, letter);
     if (!letter_fits(letter, kind)) return DegreesReading{0, DegreesForm::wrong_letter};
+    if (letter != DMS::NONE && leads_with_sign(joined)) {
+      return DegreesReading{0, DegreesForm::sign_and_letter};
+    }
     if (!std::isfinite(degrees)) return DegreesReading{0, DegreesForm::unreadable};
     return DegreesReading{degrees, DegreesForm::angle};
   } catch (const std::exception&) {
     // "N75W": a quadrant bearing, whose two letters DMS refuses.
+    if (kind == AngleKind::heading && ends_with_heading_unit(joined)) {
+      return DegreesReading{0, DegreesForm::heading_unit};
+    }
     if (kind == AngleKind::heading && holds_hemisphere_letter(joined)) {
       return DegreesReading{0, DegreesForm::wrong_letter};
     }

@@ -14,9 +14,10 @@
 //    which rounds where it stores the value or passes it on as a double.
 //  - Every float-to-integer conversion truncates toward zero.
 //
-// Text in: a value line is "dd.mm.ss" (any non-digit separates the parts),
-// negative by a leading minus sign or, on a latitude or longitude line, by
-// the letter S or W. A distance line is a decimal number of nautical miles.
+// Text in: a value line is "dd.mm.ss", negative by a leading minus sign or,
+// on a latitude or longitude line, by the letter S or W; its grammar is
+// written below, at "The grammar of a value line". A distance line is a
+// decimal number of nautical miles.
 // Text out: the position notation "%4d°%2d'%2d\" %c" (magnitudes and a
 // hemisphere letter) and the heading notation "%4d°%2d'%2d\" (%s)" (signed
 // degrees and a compass point).
@@ -122,6 +123,70 @@ struct DottedReading {
 };
 DottedReading read_dotted(const char* text, AngleKind kind);
 
+// ---- the grammar of a value line
+//
+// What each notation reads without a word. A line outside it is read as the
+// reading functions above and below read it (so a plain run's report never
+// changes), and the reader says so: a warning naming how it was read, or,
+// under --strict and in the degrees notation, an error.
+//
+// Dotted (the default), a latitude, longitude or heading line:
+//
+//   line      = blanks [sign blanks] [letter blanks] angle [letter blanks]
+//   sign      = "-" | "+"                         first on the line, ASCII only
+//   angle     = figures {gap figures} [gap]      at most three runs of figures
+//   figures   = digit {digit}
+//   gap       = (blank | mark) {blank | mark}, or one "-" between two figures
+//   mark      = "." | ":" | "'" | '"' | U+00B0 | U+2032 | U+2033, or "d" or
+//               "D" right after figures
+//   letter    = one hemisphere letter of the line's kind, standing alone (not
+//               within a word), before or after the angle: N or S on a
+//               latitude line, E or W on a longitude line, T (true) on a
+//               heading line; either case; at most one, and nothing after
+//               the one that follows the angle
+//   blanks    = {" " | TAB}
+//
+// and a sign and a letter, when both are given, agree ("-" with S or W, "+"
+// with N or E). Outside the grammar, the first of these in the order of
+// DottedDeparture is said. Hemisphere letters of the wrong kind, quadrant
+// bearings, minutes or seconds of 60 and more, decimal minutes and digit runs
+// beyond 32767 are inside it but said all the same (DottedReading).
+//
+// Degrees (--angles=degrees): what read_degrees reads as an angle (below),
+// with neither a NUL byte nor a sign together with a hemisphere letter
+// (GeographicLib multiplies the two: "-151.2 W" would be east); the Unicode
+// minus and dashes are minus signs there, as GeographicLib reads them.
+//
+// A distance line, in either notation: blanks, a number as "%lf" reads it in
+// the C locale, then blanks, optionally the unit "nm", "NM" or "nmi" (nautical
+// miles, the only unit gcnav takes), then blanks; no NUL byte.
+enum class DottedDeparture : std::uint8_t {
+  none,
+  nul_byte,             // a NUL byte: the value ends there
+  stray_sign,           // a minus sign that does not make the angle negative
+  sign_against_letter,  // a sign and a hemisphere letter that disagree
+  decimal_comma,        // a comma: the figures after it are the next part
+  text_after_letter,    // anything but blanks after the closing letter
+  heading_unit,         // M (magnetic) or C (compass) after a heading
+  stray_letters,        // letters besides the one hemisphere letter
+  fourth_group,         // figures beyond the seconds, ignored
+  stray_character,      // any other character
+};
+struct DottedGrammar {
+  DottedDeparture departure;
+  // The hemisphere letter (or heading unit) of the line, upper case, or 0.
+  char letter;
+  // An S (latitude) or W (longitude) within a word made the angle negative,
+  // where neither the sign nor the line's letter did.
+  bool word_made_negative;
+  bool figures_after_letter;  // text after the letter holds figures
+  // Where the departure's character or sign begins, and its length in bytes.
+  std::size_t at;
+  std::size_t at_length;
+};
+// One pass over the `length` bytes of a line (a line end stops it).
+DottedGrammar dotted_grammar(const char* text, std::size_t length, AngleKind kind);
+
 // A quadrant bearing (N or S, an angle, E or W) as degrees clockwise from
 // north: N 75 W is 285.
 long double heading_of_quadrant_bearing(char from, long double angle, char toward);
@@ -149,6 +214,12 @@ inline constexpr double kNauticalMilesRoundTheEarth =
     kDegreesPerTurn * kNauticalMilesPerDegree;
 DistanceReading read_distance(const char* text);
 
+// A distance line's departure from its grammar: a NUL byte, or text after the
+// number (a unit other than nautical miles). `reading` is read_distance's.
+enum class DistanceDeparture : std::uint8_t { none, nul_byte, text_after };
+DistanceDeparture distance_departure(const char* text, std::size_t length,
+                                     const DistanceReading& reading);
+
 // The distance as an arc, with anything under one second of arc (1/60
 // nautical mile) raised to that.
 double distance_arc_of(double nautical_miles);
@@ -162,12 +233,15 @@ double distance_arc_of(double nautical_miles);
 // DMS would add up, is refused. Latitudes take N or S, longitudes E or W,
 // headings no letter.
 enum class DegreesForm {
-  angle,          // read; `degrees` holds it
-  unreadable,     // not an angle in degrees
-  wrong_letter,   // a hemisphere letter that does not belong to the kind
-  sum_of_terms,   // "50+30", "50-09.5" without a letter: a sum or difference
-  decimal_comma,  // unreadable, and a comma stands where a point was meant
-  no_digit,       // no digit at all
+  angle,            // read; `degrees` holds it
+  unreadable,       // not an angle in degrees
+  wrong_letter,     // a hemisphere letter that does not belong to the kind
+  sum_of_terms,     // "50+30", "50-09.5" without a letter: a sum or difference
+  decimal_comma,    // unreadable, and a comma stands where a point was meant
+  no_digit,         // no digit at all
+  nul_byte,         // a NUL byte within the line
+  sign_and_letter,  // a sign and a hemisphere letter, which DMS would multiply
+  heading_unit,     // a heading marked M (magnetic) or C (compass)
 };
 struct DegreesReading {
   double degrees;

@@ -695,13 +695,13 @@ bool have_tools() { return tool_installed("GeodSolve") && tool_installed("RhumbS
 TEST(CompositeOracleTest, SphereAgreesWithGeodSolveAndRhumbSolve) {
   if (!have_tools()) GTEST_SKIP() << "GeodSolve or RhumbSolve is not installed";
   check_composites(kSphere, 44, "44", 0x636f'6d70'0001);
-  check_composites(kSphere, 30.5, "30 30", 0x636f'6d70'0002);
+  check_composites(kSphere, 30.5, "30.30", 0x636f'6d70'0002);
 }
 
 TEST(CompositeOracleTest, EllipsoidAgreesWithGeodSolveAndRhumbSolve) {
   if (!have_tools()) GTEST_SKIP() << "GeodSolve or RhumbSolve is not installed";
   check_composites(kWgs84, 44, "44", 0x636f'6d70'0003);
-  check_composites(kWgs84, 62.25, "62d15'", 0x636f'6d70'0004);
+  check_composites(kWgs84, 62.25, "62.15", 0x636f'6d70'0004);
 }
 
 // 41 N 72 W to 41 N 0, within 44 N, on the sphere of a nautical mile per
@@ -1003,7 +1003,7 @@ void check_meridians(const Earth& earth, double step, const std::string& step_te
 TEST(MeridianOracleTest, SphereAgreesWithGeodSolve) {
   if (!have_tools()) GTEST_SKIP() << "GeodSolve or RhumbSolve is not installed";
   check_meridians(kSphere, 5, "5", 0, "");
-  check_meridians(kSphere, 7.5, "7d30'", 0, "");
+  check_meridians(kSphere, 7.5, "7.30", 0, "");
   check_meridians(kSphere, 10, "10", 44, "44");
 }
 
@@ -1033,7 +1033,9 @@ TEST(CompositeOptions, BadValuesAreUsageErrors) {
       {{"--meridians=-5"}, "'-5'"},
       {{"--meridians=200"}, "'200'"},
       {{"--meridians=5E"}, "'5E'"},
-      {{"--meridians=0.0001"}, "'0.0001'"},
+      // Finer than a second: in the dotted notation 0.0001 is one second.
+      {{"--angles=degrees", "--meridians=0.0001"}, "'0.0001'"},
+      {{"--meridians=0.00.00.5"}, "'0.00.00.5'"},
       {{"--meridians=5", "--every=20"}, "--every"},
       {{"--every=20", "--meridians=5"}, "--every"},
   };
@@ -1050,12 +1052,103 @@ TEST(CompositeOptions, BadValuesAreUsageErrors) {
     EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "report.txt"));
   }
-  // The forms --angles=degrees reads are taken.
+  // The forms each notation reads are taken: dd.mm.ss by default, and with
+  // --angles=degrees the forms it reads.
+  for (const char* good :
+       {"--limit=44", "--limit=44.30", "--limit=44 30", "--limit=44.30.15",
+        "--limit=44d30'", "--meridians=180", "--meridians=0.00.01", "--meridians=2.30"}) {
+    const auto run = gcnav_test::run_gcnav({{good}, "41\n-72\n\n41\n0\n\n"});
+    EXPECT_EQ(run.exit_code(), 0) << good << ": " << run.err;
+  }
   for (const char* good :
        {"--limit=44", "--limit=44.5", "--limit=44d30'", "--limit=44 30",
         "--meridians=180", "--meridians=0d0'1\"", "--meridians=2.5"}) {
-    const auto run = gcnav_test::run_gcnav({{good}, "41\n-72\n\n41\n0\n\n"});
+    const auto run =
+        gcnav_test::run_gcnav({{"--angles=degrees", good}, "41\n72W\n\n41\n0\n\n"});
     EXPECT_EQ(run.exit_code(), 0) << good << ": " << run.err;
+  }
+}
+
+// The angle of an option is read in the run's notation, as the input's
+// angles are: in the dotted notation 40.30 is 40 deg 30' (not 40.3 degrees),
+// with --angles=degrees 40.5 is 40 deg 30'. The notation may come after the
+// option. Cape Town to Fremantle, whose great circle reaches 44 deg 31' S,
+// reaches the limit on the limit's parallel, printed to the second.
+TEST(CompositeOptions, AnglesAreReadInTheRunsNotation) {
+  const std::string dotted = "-33.54\n18.25\n\n-32.03\n115.44\n\n";
+  const std::string degrees = "33 54 S\n18 25 E\n\n32 03 S\n115 44 E\n\n";
+  const auto report = [](std::vector<std::string> args, const std::string& input) {
+    const auto run = gcnav_test::run_gcnav({std::move(args), input});
+    EXPECT_EQ(run.exit_code(), 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    return run.out;
+  };
+  const std::string reached = "Limit reached at   40\xf8";
+  const std::string limit = report({"--limit=40.30"}, dotted);
+  EXPECT_NE(limit.find(reached + "30' 0\" S"), std::string::npos) << limit;
+  EXPECT_EQ(report({"--limit=40.30.00"}, dotted), limit);
+  EXPECT_EQ(report({"--limit=40 30"}, dotted), limit);
+  const std::string in_degrees = report({"--angles=degrees", "--limit=40.5"}, degrees);
+  EXPECT_NE(in_degrees.find(reached + "30' 0\" S"), std::string::npos) << in_degrees;
+  EXPECT_EQ(report({"--limit=40.5", "--angles=degrees"}, degrees), in_degrees);
+  // 40.5 in the dotted notation is 40 deg 05', as on an input line.
+  const std::string five = report({"--limit=40.5"}, dotted);
+  EXPECT_NE(five.find(reached + " 5' 0\" S"), std::string::npos) << five;
+
+  // Meridians every 7 deg 30': 22 deg 30' E is listed, as it would not be
+  // every 7.3 degrees (7 deg 18').
+  const std::string meridian =
+      "  22\xf8"
+      "30' 0\" E";
+  EXPECT_NE(report({"--meridians=7.30"}, dotted).find(meridian), std::string::npos);
+  EXPECT_NE(report({"--angles=degrees", "--meridians=7.5"}, degrees).find(meridian),
+            std::string::npos);
+  EXPECT_EQ(report({"--meridians=7.3"}, dotted).find(meridian), std::string::npos);
+}
+
+// A value the run's notation cannot read is a usage error naming the value
+// and the notation; nothing is read.
+TEST(CompositeOptions, AnglesTheNotationCannotReadAreRefused) {
+  const std::string dotted =
+      "in dd.mm.ss (40.30 is 40\u00b030', and --angles=degrees takes decimal degrees)";
+  const std::string degrees = "in degrees as --angles=degrees reads them (40.5 or 40 30)";
+  const std::string limit =
+      "--limit takes a latitude over 0 and under 90, without N or S, ";
+  const std::string meridians =
+      "--meridians takes degrees of longitude from one second up to 180, ";
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--limit=40.5.70"}, limit + dotted + ", not '40.5.70'"},  // seconds above 59
+      {{"--limit=40.75"}, limit + dotted + ", not '40.75'"},      // minutes above 59
+      {{"--limit=40 30.5"}, limit + dotted + ", not '40 30.5'"},  // decimal minutes
+      {{"--limit=40,5"}, limit + dotted + ", not '40,5'"},
+      {{"--limit=40.30 N"}, limit + dotted + ", not '40.30 N'"},
+      {{"--limit=+40"}, limit + dotted + ", not '+40'"},
+      {{"--limit=\xe2\x88\x92"
+        "40"},
+       limit + dotted +
+           ", not '\xe2\x88\x92"
+           "40'"},
+      {{"--limit=40.30km"}, limit + dotted + ", not '40.30km'"},
+      {{"--limit=40.30", "--limit=95"}, limit + dotted + ", not '95'"},
+      {{"--meridians=7.30.00.5"}, meridians + dotted + ", not '7.30.00.5'"},
+      {{"--meridians=0.00.00"}, meridians + dotted + ", not '0.00.00'"},
+      {{"--meridians=7.3e1"}, meridians + dotted + ", not '7.3e1'"},
+      {{"--meridians=7.30T"}, meridians + dotted + ", not '7.30T'"},
+      {{"--meridians=180.00.01"}, meridians + dotted + ", not '180.00.01'"},
+      {{"--meridians=7\n30"}, meridians + dotted + ", not '7\\n30'"},
+      {{"--angles=degrees", "--limit=40.30.00"}, limit + degrees + ", not '40.30.00'"},
+      {{"--limit=40 30 N", "--angles=degrees"}, limit + degrees + ", not '40 30 N'"},
+      {{"--angles=degrees", "--meridians=7,5"}, meridians + degrees + ", not '7,5'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const auto run = gcnav_test::run_gcnav({c.args, "41\n-72\n\n41\n0\n\n"});
+    EXPECT_EQ(run.exit_code(), 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "gcnav: " + c.message + "; see 'gcnav --help'\n");
   }
 }
 

@@ -46,6 +46,9 @@ struct Diagnosis {
 
 void PrintTo(const Diagnosis& d, std::ostream* os) { *os << d.name; }
 
+const std::string kPlainLongitude =
+    ": write dd.mm.ss, west with '-' first or one letter E or W, and nothing else";
+
 const std::string kPauseMessage =
     "the pause before the waypoint table took '3', not a line end: the spare line "
     "after the problem is missing, and the next problem lost its first character";
@@ -162,10 +165,13 @@ const std::vector<Diagnosis>& diagnoses() {
       {"ControlCharacterShown",
        "0\n\x1b[99999m\n90\n60\n",
        {"2: longitude '\\x1b[99999m' read as 32767\u00b00'0\" E, beyond 180\u00b0; a "
-        "number above 32767 taken as 32767"},
+        "number above 32767 taken as 32767; letters besides one hemisphere letter are "
+        "ignored" +
+        kPlainLongitude},
        "",
        {"2: longitude '\\x1b[99999m' is 32767\u00b00'0\" E, beyond 180\u00b0; a "
-        "number above 32767"}},
+        "number above 32767; letters besides one hemisphere letter" +
+        kPlainLongitude}},
   };
   return table;
 }

@@ -22,6 +22,7 @@ using gcnav_test::RunResult;
 using gcnav_test::TempDir;
 using gcnav_test::TerminalOptions;
 using gcnav_test::write_file;
+using namespace std::string_literals;
 
 // A sound problem before the case, so that line numbers run on through it.
 const std::string kBefore = "10\n20\n45\n100\n";
@@ -61,6 +62,38 @@ const std::string kSum =
 const std::string kGps =
     " is beyond 180\u00b0: a longitude is at most 180 E or W (GPS-style 06146.0W is "
     "written 61 46.0 W)";
+
+const std::string kPlainLatitude =
+    ": write dd.mm.ss, south with '-' first or one letter N or S, and nothing else";
+const std::string kPlainLongitude =
+    ": write dd.mm.ss, west with '-' first or one letter E or W, and nothing else";
+const std::string kComma =
+    ": for degrees and decimal minutes use --angles=degrees, with a decimal point";
+const std::string kUnitRead =
+    " nautical miles; the text after the number is ignored: gcnav works in nautical "
+    "miles; write the distance in them, as 12.5";
+const std::string kUnitRefused =
+    " holds text after the number: gcnav works in nautical miles; write the distance "
+    "in them, as 12.5";
+const std::string kNotInDegrees = " is not an angle in degrees: write it as ";
+const std::string kDegreesLatitude = "40.7128 or 40 42.5 N";
+const std::string kDegreesLongitude = "-74.006 or 74 0 21.6 W";
+const std::string kDegreesComma = " is not an angle in degrees: the decimal point is '.'";
+const std::string kSignAndLetter =
+    " has both a sign and a hemisphere letter: write one of them, as ";
+const std::string kNotTrue =
+    " is not a true heading: gcnav works in true headings; apply the variation (and "
+    "the deviation to a compass heading)";
+
+// A sign the dotted notation ignores, in each of the forms people type: the
+// warning, the error, for the latitude `text`.
+std::string ignored_sign(const std::string& text, const std::string& sign, bool read) {
+  const std::string why =
+      sign == "-" ? " does not stand first on the line" : " is not the ASCII '-'";
+  return "latitude '" + text + (read ? "' read as " : "' is ") +
+         "33\u00b051'0\" N; the sign '" + sign + "'" + why +
+         (read ? " and is ignored" : "") + kPlainLatitude;
+}
 
 const std::vector<Misreading>& misreadings() {
   static const std::vector<Misreading> table = {
@@ -122,7 +155,13 @@ const std::vector<Misreading>& misreadings() {
        "10\n151.12.30\n90\n60\n"},
       {"LettersOfTheRightKind", false, "50.30 s\n151.12.30 w\n90\n60\n", 0, "", "",
        "-50.30\n-151.12.30\n90\n60\n"},
-      {"LettersWithinWords", false, "50 deg 30 min\n10\n90\n60\n", 0, "", "",
+      {"LettersWithinWords", false, "50 deg 30 min\n10\n90\n60\n", 1,
+       "latitude '50 deg 30 min' read as 50\u00b030'0\" N; letters besides one "
+       "hemisphere letter are ignored" +
+           kPlainLatitude,
+       "latitude '50 deg 30 min' is 50\u00b030'0\" N; letters besides one hemisphere "
+       "letter" +
+           kPlainLatitude,
        "50.30\n10\n90\n60\n"},
       {"QuadrantBearingNorthWest", false, "10\n20\nN75W\n60\n", 3,
        "heading 'N75W' read as 75\u00b00'0\"; the letters N and W make it a quadrant "
@@ -168,6 +207,238 @@ const std::vector<Misreading>& misreadings() {
        "distance '-21601'" + kRoundTheEarth, "distance '-21601'" + kRoundTheEarth, ""},
       {"DistanceOnceRound", false, "10\n20\n45\n21600\n", 0, "", "",
        "10\n20\n45\n21600\n"},
+
+      // ---- lines outside the grammar of the dotted notation: read as
+      // before, every run of figures a part, an S or W anywhere making the
+      // angle negative, a minus sign only first on the line.
+      {"WordAfterTheLetterMakesItSouth", false,
+       "37.48.30 N San Francisco\n-122.25\n90\n60\n", 1,
+       "latitude '37.48.30 N San Francisco' read as 37\u00b048'30\" S; text follows the "
+       "letter N, and the S within a word makes the angle south" +
+           kPlainLatitude,
+       "latitude '37.48.30 N San Francisco' is 37\u00b048'30\" S; text follows the "
+       "letter "
+       "N" +
+           kPlainLatitude,
+       "-37.48.30\n-122.25\n90\n60\n"},
+      {"UnitsSpelledOut", false, "40 deg 42 min 30 sec North\n-74\n90\n60\n", 1,
+       "latitude '40 deg 42 min 30 sec North' read as 40\u00b042'30\" S; letters besides "
+       "one hemisphere letter, and the S within a word makes the angle south" +
+           kPlainLatitude,
+       "latitude '40 deg 42 min 30 sec North' is 40\u00b042'30\" S; letters besides one "
+       "hemisphere letter" +
+           kPlainLatitude,
+       "-40.42.30\n-74\n90\n60\n"},
+      {"WordAfterTheLetterMakesItWest", false, "55.45\n37.37 E Moscow\n90\n60\n", 2,
+       "longitude '37.37 E Moscow' read as 37\u00b037'0\" W; text follows the letter E, "
+       "and the W within a word makes the angle west" +
+           kPlainLongitude,
+       "longitude '37.37 E Moscow' is 37\u00b037'0\" W; text follows the letter E" +
+           kPlainLongitude,
+       "55.45\n-37.37\n90\n60\n"},
+      {"FiguresAfterTheLetter", false, "50 N Berth 45\n-1.24\n90\n60\n", 1,
+       "latitude '50 N Berth 45' read as 50\u00b045'0\" N; text follows the letter N, "
+       "and "
+       "its figures are read as part of the angle" +
+           kPlainLatitude,
+       "latitude '50 N Berth 45' is 50\u00b045'0\" N; text follows the letter N" +
+           kPlainLatitude,
+       "50.45\n-1.24\n90\n60\n"},
+      {"FigureAfterTheLetterAsSeconds", false, "50.08 N Pier 3\n-5.04\n90\n60\n", 1,
+       "latitude '50.08 N Pier 3' read as 50\u00b08'3\" N; text follows the letter N, "
+       "and "
+       "its figures are read as part of the angle" +
+           kPlainLatitude,
+       "latitude '50.08 N Pier 3' is 50\u00b08'3\" N; text follows the letter N" +
+           kPlainLatitude,
+       "50.08.03\n-5.04\n90\n60\n"},
+      {"WordAfterTheLetterDropped", false, "50.08.30 N Falmouth\n-5.04\n90\n60\n", 1,
+       "latitude '50.08.30 N Falmouth' read as 50\u00b08'30\" N; text follows the letter "
+       "N "
+       "and is ignored" +
+           kPlainLatitude,
+       "latitude '50.08.30 N Falmouth' is 50\u00b08'30\" N; text follows the letter N" +
+           kPlainLatitude,
+       "50.08.30\n-5.04\n90\n60\n"},
+      {"MinusAgainstNorth", false, "-33.51 N\n151.12\n90\n60\n", 1,
+       "latitude '-33.51 N' read as 33\u00b051'0\" S; the sign and the letter N "
+       "disagree, "
+       "and the angle is taken as south" +
+           kPlainLatitude,
+       "latitude '-33.51 N' is 33\u00b051'0\" S; the sign and the letter N disagree" +
+           kPlainLatitude,
+       "-33.51\n151.12\n90\n60\n"},
+      {"MinusAgainstEast", false, "-33.51\n-151.12 E\n90\n60\n", 2,
+       "longitude '-151.12 E' read as 151\u00b012'0\" W; the sign and the letter E "
+       "disagree, and the angle is taken as west" +
+           kPlainLongitude,
+       "longitude '-151.12 E' is 151\u00b012'0\" W; the sign and the letter E disagree" +
+           kPlainLongitude,
+       "-33.51\n-151.12\n90\n60\n"},
+      {"PlusAgainstWest", false, "33.51\n+151.12 W\n90\n60\n", 2,
+       "longitude '+151.12 W' read as 151\u00b012'0\" W; the sign and the letter W "
+       "disagree, and the angle is taken as west" +
+           kPlainLongitude,
+       "longitude '+151.12 W' is 151\u00b012'0\" W; the sign and the letter W disagree" +
+           kPlainLongitude,
+       "33.51\n-151.12\n90\n60\n"},
+      {"MinusAndSouthAgree", false, "-33.51 S\n-151.12 w\n90\n60\n", 0, "", "",
+       "-33.51\n-151.12\n90\n60\n"},
+      {"UnicodeMinusSign", false, "\u221233.51\n151.12\n90\n60\n", 1,
+       ignored_sign("\u221233.51", "\u2212", true),
+       ignored_sign("\u221233.51", "\u2212", false), "33.51\n151.12\n90\n60\n"},
+      {"EnDash", false, "\u201333.51\n151.12\n90\n60\n", 1,
+       ignored_sign("\u201333.51", "\u2013", true),
+       ignored_sign("\u201333.51", "\u2013", false), "33.51\n151.12\n90\n60\n"},
+      {"EmDash", false, "\u201433.51\n151.12\n90\n60\n", 1,
+       ignored_sign("\u201433.51", "\u2014", true),
+       ignored_sign("\u201433.51", "\u2014", false), "33.51\n151.12\n90\n60\n"},
+      {"NoBreakSpaceBeforeMinus", false, "\u00a0-33.51\n151.12\n90\n60\n", 1,
+       ignored_sign("\u00a0-33.51", "-", true), ignored_sign("\u00a0-33.51", "-", false),
+       "33.51\n151.12\n90\n60\n"},
+      {"MinusInParentheses", false, "(-33.51)\n151.12\n90\n60\n", 1,
+       ignored_sign("(-33.51)", "-", true), ignored_sign("(-33.51)", "-", false),
+       "33.51\n151.12\n90\n60\n"},
+      {"TrailingMinus", false, "33.51-\n151.12\n90\n60\n", 1,
+       ignored_sign("33.51-", "-", true), ignored_sign("33.51-", "-", false),
+       "33.51\n151.12\n90\n60\n"},
+      {"DecimalCommaAfterBlank", false, "50 08,5 N\n-5.04\n90\n60\n", 1,
+       "latitude '50 08,5 N' read as 50\u00b08'5\" N; the comma separates parts, so the "
+       "figures after it are the next part" +
+           kComma,
+       "latitude '50 08,5 N' is 50\u00b08'5\" N; a comma" + kComma,
+       "50.08.05\n-5.04\n90\n60\n"},
+      {"DecimalCommaMarked", false, "50\u00b008,5'N\n-5.04\n90\n60\n", 1,
+       "latitude '50\u00b008,5'N' read as 50\u00b08'5\" N; the comma separates parts, so "
+       "the figures after it are the next part" +
+           kComma,
+       "latitude '50\u00b008,5'N' is 50\u00b08'5\" N; a comma" + kComma,
+       "50.08.05\n-5.04\n90\n60\n"},
+      {"DecimalCommaDotted", false, "50.08,5\n-5.04\n90\n60\n", 1,
+       "latitude '50.08,5' read as 50\u00b08'5\" N; the comma separates parts, so the "
+       "figures after it are the next part" +
+           kComma,
+       "latitude '50.08,5' is 50\u00b08'5\" N; a comma" + kComma,
+       "50.08.05\n-5.04\n90\n60\n"},
+      {"NulInALatitude", false, "40\0.42.30\n-74\n90\n60\n"s, 1,
+       "latitude '40\\x00.42.30' read as 40\u00b00'0\" N; a NUL byte ends the value "
+       "there: "
+       "remove the NUL byte",
+       "latitude '40\\x00.42.30' is 40\u00b00'0\" N; a NUL byte: remove the NUL byte",
+       "40\n-74\n90\n60\n"},
+      {"NulBeforeTheLetter", false, "40.42.30\n74.0.21\0 W\n90\n60\n"s, 2,
+       "longitude '74.0.21\\x00 W' read as 74\u00b00'21\" E; a NUL byte ends the value "
+       "there: remove the NUL byte",
+       "longitude '74.0.21\\x00 W' is 74\u00b00'21\" E; a NUL byte: remove the NUL byte",
+       "40.42.30\n74.0.21\n90\n60\n"},
+      {"NulInADistance", false, "10\n20\n45\n12\0.5\n"s, 4,
+       "distance '12\\x00.5' read as 12 nautical miles; a NUL byte ends the number: "
+       "remove it",
+       "distance '12\\x00.5' holds a NUL byte: remove it", "10\n20\n45\n12\n"},
+      {"Kilometres", false, "10\n20\n45\n12.5 km\n", 4,
+       "distance '12.5 km' read as 12.5" + kUnitRead, "distance '12.5 km'" + kUnitRefused,
+       "10\n20\n45\n12.5\n"},
+      {"StatuteMiles", false, "10\n20\n45\n12.5 mi\n", 4,
+       "distance '12.5 mi' read as 12.5" + kUnitRead, "distance '12.5 mi'" + kUnitRefused,
+       "10\n20\n45\n12.5\n"},
+      {"Metres", false, "10\n20\n45\n12.5m\n", 4,
+       "distance '12.5m' read as 12.5" + kUnitRead, "distance '12.5m'" + kUnitRefused,
+       "10\n20\n45\n12.5\n"},
+      {"NauticalMilesNamed", false, "10\n20\n45\n12.5 nm\n10\n20\n45\n12.5NM\n", 0, "",
+       "", "10\n20\n45\n12.5\n10\n20\n45\n12.5\n"},
+      {"MagneticHeading", false, "10\n20\n075 M\n60\n", 3,
+       "heading '075 M' read as 75\u00b00'0\"; the letter M marks a magnetic heading, "
+       "taken "
+       "as true: gcnav works in true headings; apply the variation",
+       "heading '075 M' is 75\u00b00'0\"; the letter M marks a magnetic heading: gcnav "
+       "works in true headings; apply the variation",
+       "10\n20\n75\n60\n"},
+      {"CompassHeading", false, "10\n20\n075C\n60\n", 3,
+       "heading '075C' read as 75\u00b00'0\"; the letter C marks a compass heading, "
+       "taken "
+       "as true: gcnav works in true headings; apply the deviation and the variation",
+       "heading '075C' is 75\u00b00'0\"; the letter C marks a compass heading: gcnav "
+       "works "
+       "in true headings; apply the deviation and the variation",
+       "10\n20\n75\n60\n"},
+      {"TrueHeading", false, "10\n20\n075 T\n60\n", 0, "", "", "10\n20\n75\n60\n"},
+      // Inside the grammar, and so without a word: its marks, the letter
+      // before the angle, a sign that agrees with the letter.
+      {"InsideTheGrammar", false,
+       "N 50.09.30\n5:04:30 w\n\n+50d09'30\"\n-5\u00b0 04\u2032 30\u2033 W\n\n", 0, "",
+       "", "50.09.30\n-5.04.30\n\n50.09.30\n-5.04.30\n\n"},
+      {"FiguresAfterTheSeconds", false, "50.08.30.12\n-5.04\n90\n60\n", 1,
+       "latitude '50.08.30.12' read as 50\u00b08'30\" N; figures after the seconds are "
+       "ignored" +
+           kPlainLatitude,
+       "latitude '50.08.30.12' is 50\u00b08'30\" N; figures after the seconds" +
+           kPlainLatitude,
+       "50.08.30\n-5.04\n90\n60\n"},
+      {"PointBeforeTheFigures", false, ".5\n-5.04\n90\n60\n", 1,
+       "latitude '.5' read as 5\u00b00'0\" N; the character '.' is no part of the "
+       "notation "
+       "and is ignored" +
+           kPlainLatitude,
+       "latitude '.5' is 5\u00b00'0\" N; the character '.' is no part of the notation" +
+           kPlainLatitude,
+       "5\n-5.04\n90\n60\n"},
+
+      // ---- the same forms in the degrees notation: refused, but for the
+      // Unicode minus signs and the no-break space, which DMS reads as a
+      // minus sign and a blank.
+      {"WordAfterTheLetterInDegrees", true, "37.8 N San Francisco\n-122.4\n90\n60\n", 1,
+       "", "latitude '37.8 N San Francisco'" + kNotInDegrees + kDegreesLatitude, ""},
+      {"UnitsSpelledOutInDegrees", true, "40 deg 42 min 30 sec North\n-74\n90\n60\n", 1,
+       "", "latitude '40 deg 42 min 30 sec North'" + kNotInDegrees + kDegreesLatitude,
+       ""},
+      {"WordAfterTheLetterWestInDegrees", true, "55.75\n37.6 E Moscow\n90\n60\n", 2, "",
+       "longitude '37.6 E Moscow'" + kNotInDegrees + kDegreesLongitude, ""},
+      {"FiguresAfterTheLetterInDegrees", true, "50 N Berth 45\n-1.4\n90\n60\n", 1, "",
+       "latitude '50 N Berth 45'" + kNotInDegrees + kDegreesLatitude, ""},
+      {"WordAfterTheLetterDroppedInDegrees", true, "50.14 N Falmouth\n-5.1\n90\n60\n", 1,
+       "", "latitude '50.14 N Falmouth'" + kNotInDegrees + kDegreesLatitude, ""},
+      {"MinusAgainstNorthInDegrees", true, "-33.85 N\n151.2\n90\n60\n", 1, "",
+       "latitude '-33.85 N'" + kSignAndLetter + "-33.9 or 33 54 S", ""},
+      {"MinusWithWestInDegrees", true, "-33.85\n-151.2 W\n90\n60\n", 2, "",
+       "longitude '-151.2 W'" + kSignAndLetter + "-151.2 or 151 12 W", ""},
+      {"LetterThenMinusInDegrees", true, "S-40\n151.2\n90\n60\n", 1, "",
+       "latitude 'S-40'" + kSignAndLetter + "-33.9 or 33 54 S", ""},
+      {"UnicodeMinusInDegrees", true, "\u221233.85\n151.2\n90\n60\n", 0, "", "",
+       "-33.51\n151.12\n90\n60\n"},
+      {"EnDashInDegrees", true, "\u201333.85\n151.2\n90\n60\n", 0, "", "",
+       "-33.51\n151.12\n90\n60\n"},
+      {"EmDashInDegrees", true, "\u201433.85\n151.2\n90\n60\n", 0, "", "",
+       "-33.51\n151.12\n90\n60\n"},
+      {"NoBreakSpaceInDegrees", true, "\u00a0-33.85\n151.2\n90\n60\n", 0, "", "",
+       "-33.51\n151.12\n90\n60\n"},
+      {"MinusInParenthesesInDegrees", true, "(-33.85)\n151.2\n90\n60\n", 1, "",
+       "latitude '(-33.85)'" + kNotInDegrees + kDegreesLatitude, ""},
+      {"TrailingMinusInDegrees", true, "33.85-\n151.2\n90\n60\n", 1, "",
+       "latitude '33.85-'" + kSum, ""},
+      {"DecimalCommaAfterBlankInDegrees", true, "50 08,5 N\n-5.1\n90\n60\n", 1, "",
+       "latitude '50 08,5 N'" + kDegreesComma, ""},
+      {"DecimalCommaMarkedInDegrees", true, "50\u00b008,5'N\n-5.1\n90\n60\n", 1, "",
+       "latitude '50\u00b008,5'N'" + kDegreesComma, ""},
+      {"DecimalCommaDottedInDegrees", true, "50.08,5\n-5.1\n90\n60\n", 1, "",
+       "latitude '50.08,5'" + kDegreesComma, ""},
+      {"NulInDegrees", true, "40\0.7\n-74\n90\n60\n"s, 1, "",
+       "latitude '40\\x00.7' holds a NUL byte: remove it", ""},
+      {"NulBeforeTheLetterInDegrees", true, "40.7\n74.0\0 W\n90\n60\n"s, 2, "",
+       "longitude '74.0\\x00 W' holds a NUL byte: remove it", ""},
+      {"NulInADistanceInDegrees", true, "10\n20\n45\n12\0.5\n"s, 4, "",
+       "distance '12\\x00.5' holds a NUL byte: remove it", ""},
+      {"KilometresInDegrees", true, "10\n20\n45\n12.5 km\n", 4, "",
+       "distance '12.5 km'" + kUnitRefused, ""},
+      {"StatuteMilesInDegrees", true, "10\n20\n45\n12.5 mi\n", 4, "",
+       "distance '12.5 mi'" + kUnitRefused, ""},
+      {"MetresInDegrees", true, "10\n20\n45\n12.5 m\n", 4, "",
+       "distance '12.5 m'" + kUnitRefused, ""},
+      {"NauticalMilesNamedInDegrees", true, "10\n20\n45\n12.5 nmi\n", 0, "", "",
+       "10\n20\n45\n12.5\n"},
+      {"MagneticHeadingInDegrees", true, "10\n20\n075 M\n60\n", 3, "",
+       "heading '075 M'" + kNotTrue, ""},
+      {"CompassHeadingInDegrees", true, "10\n20\n075.5C\n60\n", 3, "",
+       "heading '075.5C'" + kNotTrue, ""},
 
       // ---- a byte-order mark begins the input: skipped in both notations
       {"ByteOrderMark", false, kByteOrderMark + "-33.54\n151.12\n90\n60\n", 0, "", "",

@@ -454,11 +454,12 @@ def main():
     # Composite tracks within a limit, and their tables by meridian.
     composite_runs = []
     for index in range(8):
-        limit = rng.choice(["20", "30", "40", "45.5"])
+        # The limit in degrees, and as the dotted notation writes it.
+        degrees, limit = rng.choice([(20, "20"), (30, "30"), (40, "40"), (45.5, "45.30")])
         # By meridians, inverse legs only and dated: the route's times are then
         # the table's, in order, and checked against their distances run.
         by_meridians = index % 3 == 2
-        text, legs = make_composite_voyage(rng, float(limit), not by_meridians)
+        text, legs = make_composite_voyage(rng, degrees, not by_meridians)
         options = (f"--limit={limit}",) + (("--meridians=5",) if by_meridians else ())
         departure = starts[index] if index % 2 == 0 or by_meridians else None
         composite_runs.append((f"composite voyage {index} within {limit}", text, legs,
