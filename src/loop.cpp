@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -30,6 +31,10 @@ ReportSettings report_settings_of(const Settings& settings, Routes* routes) {
 // Where two legs count as joined: the departure of one within this of the
 // arrival of the one before.
 constexpr double kLargestJoint = 0.01;  // nautical miles, 18.52 m
+// The longest voyage whose totals are written: its length in kilometres and
+// statute miles (1.852 and 1.151 times the nautical miles) must stay a finite
+// double, however the legs' lengths add up to it.
+constexpr double kLongestVoyage = 1e307;  // nautical miles
 
 // The legs of a voyage so far: only what the next leg and the totals need.
 struct Voyage {
@@ -52,12 +57,27 @@ double gap_before(const Voyage& voyage, EarthModel earth, const NavProblem& prob
   return nautical_miles_of_arc(track_on(earth, gap).distance_arc);
 }
 
+// The length of a leg as read: a direct problem's distance (the sign only
+// says which way it is sailed); an inverse problem's track, at most half
+// round the earth, never decides the bound.
+double distance_given(const NavProblem& problem) {
+  return problem.heading_given != 0
+             ? std::fabs(nautical_miles_of_arc(problem.distance_arc))
+             : 0;
+}
+
 // Whether a leg read goes into the voyage: one that does not join the leg
 // before it is said on standard error at its first line, and left out under
-// --strict.
+// --strict; one that would make the voyage too long to total is left out.
 bool joins_voyage(Voyage* voyage, const Reader& reader, const Settings& settings,
                   unsigned long first_line, const NavProblem& problem) {
   ++voyage->legs_read;
+  if (!(voyage->nautical_miles + distance_given(problem) <= kLongestVoyage)) {
+    say_voyage_too_long(
+        MessagePlace{reader.messages, reader.input_name, first_line, Severity::error},
+        voyage->legs_read, kLongestVoyage);
+    return false;
+  }
   if (voyage->legs == 0) return true;
   const double gap = gap_before(*voyage, settings.earth, problem);
   if (gap <= kLargestJoint) return true;

@@ -615,4 +615,17 @@ void say_voyage_gap(const MessagePlace& place, unsigned long leg,
   send(&message);
 }
 
+void say_voyage_too_long(const MessagePlace& place, unsigned long leg,
+                         double longest_nautical_miles) {
+  Message message = message_at(place);
+  add(&message, "leg ");
+  add_number(&message, leg);
+  add(&message, " would make the voyage longer than ");
+  char miles[32];
+  std::snprintf(miles, sizeof miles, "1e%.0f", std::log10(longest_nautical_miles));
+  add(&message, miles);
+  add(&message, " naut. miles, more than its totals can be written in");
+  send(&message);
+}
+
 }  // namespace gcnav

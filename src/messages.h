@@ -75,4 +75,9 @@ GCNAV_COLD void say_input_cut_short(const MessagePlace& place, const char* value
 GCNAV_COLD void say_voyage_gap(const MessagePlace& place, unsigned long leg,
                                unsigned long leg_before, double gap_nautical_miles);
 
+// A leg of a voyage whose distance would take the voyage's length beyond
+// `longest_nautical_miles`, past what its totals can be written in.
+GCNAV_COLD void say_voyage_too_long(const MessagePlace& place, unsigned long leg,
+                                    double longest_nautical_miles);
+
 }  // namespace gcnav

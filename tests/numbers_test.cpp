@@ -432,39 +432,33 @@ TEST(RouteFields, KeepTheirFormForAnyDistance) {
       << json;
 }
 
-// A voyage of two legs of 1e308 nautical miles runs beyond the largest
-// double: the runs past it are left out (an empty CSV field, null in
-// GeoJSON, which Python's json then reads, no run in the GPX description),
-// never written as "inf"; a single leg of the largest double keeps its
-// length (Python's "%.4f" of it).
-TEST(RouteFields, LeaveOutARunBeyondTheLargestDouble) {
+// A voyage is never longer than its totals can be written in: the leg that
+// would take it beyond 1e307 nautical miles (where kilometres and statute
+// miles still fit a double) is an error and left out, so no total, route run
+// or time is ever infinite; a single direct problem of the largest double
+// keeps its whole length in the route file.
+TEST(RouteFields, NoRunBeyondWhatCanBeWritten) {
   TempDir dir;
-  const RunResult run = run_shell(
-      dir,
-      "printf '0\\n0\\n90\\n1e308\\n0\\n0\\n90\\n1e308\\n' | $G --voyage --every=1e307 "
-      "--csv=f.csv --gpx=f.gpx --geojson=f.json > r.txt && "
-      "printf '0\\n0\\n90\\n1.7976931348623157e308\\n' | $G --every=1e308 "
-      "--csv=g.csv > r.txt");
+  const RunResult voyage =
+      run_shell(dir,
+                "printf '0\\n0\\n90\\n6e306\\n0\\n0\\n90\\n6e306\\n' | $G --voyage "
+                "--every=1e306 --csv=f.csv > r.txt");
+  EXPECT_EQ(voyage.exit_code(), 1);
+  EXPECT_NE(voyage.err.find("gcnav: standard input:5: error: leg 2 would make the voyage "
+                            "longer than 1e307 naut. miles, more than its totals can be "
+                            "written in\n"),
+            std::string::npos)
+      << voyage.err;
+  const std::string report = read_file(dir / "r.txt");
+  EXPECT_NE(report.find("Voyage of 1 leg "), std::string::npos) << report.substr(0, 2000);
+  EXPECT_EQ(report.find("inf"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "f.csv"));
+
+  const RunResult run =
+      run_shell(dir,
+                "printf '0\\n0\\n90\\n1.7976931348623157e308\\n' | $G --every=1e308 "
+                "--csv=g.csv > r.txt");
   ASSERT_EQ(run.exit_code(), 0) << run.err;
-  const auto rows = csv_rows(read_file(dir / "f.csv"));
-  ASSERT_GT(rows.size(), 12u);
-  EXPECT_EQ(rows.back()[4], "");
-  EXPECT_TRUE(std::regex_match(rows[1][4], std::regex("[0-9]{307,308}\\.[0-9]{4}")))
-      << rows[1][4];
-  const std::string json = read_file(dir / "f.json");
-  EXPECT_NE(json.find("\"distance_nm\":null,"), std::string::npos) << json;
-  EXPECT_EQ(run_command("/usr/bin/python3 -c \"import json,sys; "
-                        "print(json.load(open(sys.argv[1]))['features'][0]['properties']"
-                        "['distance_nm'])\" '" +
-                        (dir / "f.json").string() + "'"),
-            "None\n");
-  const std::string gpx = read_file(dir / "f.gpx");
-  EXPECT_NE(gpx.find("<desc>heading 90\xC2\xB0"
-                     "00'00\" (E)</desc>"),
-            std::string::npos);
-  for (const std::string& bytes : {json, gpx, read_file(dir / "f.csv")}) {
-    EXPECT_EQ(bytes.find("inf"), std::string::npos);
-  }
   const auto largest = csv_rows(read_file(dir / "g.csv"));
   ASSERT_FALSE(largest.empty());
   EXPECT_EQ(
