@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "notation.h"
+#include "route_formats.h"
 
 namespace gcnav {
 namespace {
@@ -43,7 +45,9 @@ bool is_route_option(int code) {
   return code >= kRouteFile && code < kRouteFile + static_cast<int>(kRouteFormats);
 }
 
-constexpr option kLongOptions[] = {
+// The options before the route files' and after them; the route files' come
+// from their formats' rows (route_formats.h).
+constexpr option kOptionsBeforeRoutes[] = {
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {"strict", no_argument, nullptr, kStrict},
@@ -51,16 +55,31 @@ constexpr option kLongOptions[] = {
     {"every", required_argument, nullptr, kEvery},
     {"earth", required_argument, nullptr, kEarth},
     {"sailings", no_argument, nullptr, kSailings},
-    {"gpx", required_argument, nullptr, route_option(RouteFormat::gpx)},
-    {"geojson", required_argument, nullptr, route_option(RouteFormat::geojson)},
-    {"csv", required_argument, nullptr, route_option(RouteFormat::csv)},
+};
+constexpr option kOptionsAfterRoutes[] = {
     {"limit", required_argument, nullptr, kLimit},
     {"meridians", required_argument, nullptr, kMeridians},
     {"speed", required_argument, nullptr, kSpeed},
     {"depart", required_argument, nullptr, kDepart},
     {"voyage", no_argument, nullptr, kVoyage},
-    {nullptr, 0, nullptr, 0},
 };
+constexpr std::size_t kOptionCount =
+    std::size(kOptionsBeforeRoutes) + kRouteFormats + std::size(kOptionsAfterRoutes);
+
+// getopt_long's table: the options, then the row of zeros that ends it.
+constexpr std::array<option, kOptionCount + 1> long_option_table() {
+  std::array<option, kOptionCount + 1> table{};
+  std::size_t next = 0;
+  for (const option& row : kOptionsBeforeRoutes) table[next++] = row;
+  for (const RouteFormatRow& format : kRouteFormatRows) {
+    table[next++] = {format.option, required_argument, nullptr,
+                     route_option(format.format)};
+  }
+  for (const option& row : kOptionsAfterRoutes) table[next++] = row;
+  table[next] = {nullptr, 0, nullptr, 0};
+  return table;
+}
+constexpr std::array<option, kOptionCount + 1> kLongOptions = long_option_table();
 // "+": the first file name ends the options, so that "gcnav in -x" still
 // writes to a file called -x; ":" reports a missing value apart.
 constexpr char kShortOptions[] = "+:h";
@@ -235,7 +254,16 @@ bool take_option(int code, const char* value, Settings* settings, AngleTexts* an
       *error = "a route file needs a name";
       return false;
     }
-    settings->route_files[static_cast<std::size_t>(code - kRouteFile)] = value;
+    const auto format = static_cast<std::size_t>(code - kRouteFile);
+    const char*& file = settings->route_files[format];
+    if (file != nullptr) {
+      *error = std::string("option '--") + long_name(code) + "' given twice ('" +
+               shown_name(file) + "' and '" + shown_name(value) +
+               "'): a run writes one " + std::string(kRouteFormatRows[format].name) +
+               " file";
+      return false;
+    }
+    file = value;
     return true;
   }
   switch (code) {
@@ -317,7 +345,7 @@ Invocation parse_arguments(int argc, char** argv, Settings* settings,
   bool every = false;
   AngleTexts angles;
   for (;;) {
-    const int code = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
+    const int code = getopt_long(argc, argv, kShortOptions, kLongOptions.data(), nullptr);
     if (code == -1) break;
     if (code == kHelp) {
       help = true;
@@ -363,6 +391,14 @@ Invocation parse_arguments(int argc, char** argv, Settings* settings,
   if (file_names >= 1) settings->input_file = argv[optind];
   if (file_names >= 2) settings->output_file = argv[optind + 1];
   return Invocation::run;
+}
+
+std::vector<std::string_view> long_option_names() {
+  std::vector<std::string_view> names;
+  for (const option& known : kLongOptions) {
+    if (known.name != nullptr) names.emplace_back(known.name);
+  }
+  return names;
 }
 
 }  // namespace gcnav

@@ -13,6 +13,8 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "passage.h"
 #include "problem.h"
@@ -33,6 +35,9 @@ struct Settings {
   const char* input_file = nullptr;   // null or "-": standard input
   const char* output_file = nullptr;  // null or "-": standard output
 };
+
+// The long options, by name (without "--"), as the command line knows them.
+std::vector<std::string_view> long_option_names();
 
 enum class Invocation { run, help, version, usage_error };
 

@@ -86,6 +86,48 @@ inline void append_char(TextLine* line, char c) {
   if (line->length < kTextLineCapacity) line->bytes[line->length++] = c;
 }
 
+// scaled / 10^Decimals in plain decimal notation: "-12.3456789", written from
+// the right, the decimals two at a time (the count is known, so the loop
+// unrolls).
+template <int Decimals>
+void append_scaled(TextLine* line, std::int64_t scaled) {
+  const bool negative = scaled < 0;
+  const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(scaled)
+                                           : static_cast<std::uint64_t>(scaled);
+  constexpr std::uint64_t kUnit = kPowersOfTen[Decimals];
+  std::uint64_t whole = magnitude / kUnit;
+  auto fraction = static_cast<std::uint32_t>(magnitude % kUnit);
+  char digits[32];
+  char* const end = digits + sizeof digits;
+  char* first = end;
+  for (int pair = 0; pair < Decimals / 2; ++pair) {
+    first -= 2;
+    put_digit_pair(first, fraction % 100);
+    fraction /= 100;
+  }
+  if (Decimals % 2 != 0) *--first = static_cast<char>('0' + fraction);
+  *--first = '.';
+  do {
+    *--first = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  if (negative) *--first = '-';
+  append_text(line, std::string_view(first, static_cast<std::size_t>(end - first)));
+}
+
+// A count (never negative), in decimal.
+inline void append_count(TextLine* line, std::int64_t count) {
+  auto value = static_cast<std::uint64_t>(count > 0 ? count : 0);
+  char digits[24];
+  char* const end = digits + sizeof digits;
+  char* first = end;
+  do {
+    *--first = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  append_text(line, std::string_view(first, static_cast<std::size_t>(end - first)));
+}
+
 void append_int(TextLine* line, int value, int width);
 void append_fixed(TextLine* line, double value, int width, int precision);
 void append_degree_sign(TextLine* line);

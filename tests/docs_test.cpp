@@ -15,8 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "arguments.h"
 #include "gtest/gtest.h"
 #include "report_lines.h"
+#include "route_formats.h"
 #include "run_gcnav.h"
 
 namespace {
@@ -126,6 +128,49 @@ bool have_man() { return !std::string(GCNAV_MAN).empty(); }
 constexpr const char* kManualSections[] = {"NAME",         "SYNOPSIS", "DESCRIPTION",
                                            "INPUT FORMAT", "OUTPUT",   "EXIT STATUS",
                                            "EXAMPLES"};
+
+// The OPTIONS section of the manual page, as its source has it.
+std::string manual_options_source() {
+  const std::string page = read_file(kManualPage);
+  const std::size_t start = page.find("\n.SH OPTIONS\n");
+  const std::size_t end = page.find("\n.SH ", start + 1);
+  return start == std::string::npos ? "" : page.substr(start, end - start);
+}
+
+// Every long option the command line knows is an item of the manual page's
+// OPTIONS (a tag after .TP or .TQ), and every item is one it knows: an option
+// or a route format added without its page fails here, and --help (made from
+// the page) would not mention it.
+TEST(OptionTable, IsTheManualPagesOptions) {
+  const std::vector<std::string> lines = lines_of(manual_options_source());
+  ASSERT_FALSE(lines.empty());
+  std::set<std::string> documented;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    if (lines[i - 1] != ".TP" && lines[i - 1] != ".TQ") continue;
+    for (std::size_t at = lines[i].find("\\-\\-"); at != std::string::npos;
+         at = lines[i].find("\\-\\-", at + 1)) {
+      const std::size_t from = at + 4;
+      const std::size_t to = lines[i].find_first_of("= \"", from);
+      documented.insert(lines[i].substr(from, to - from));
+    }
+  }
+  std::set<std::string> known;
+  for (std::string_view name : gcnav::long_option_names()) known.emplace(name);
+  EXPECT_EQ(documented, known);
+}
+
+// Each route format's row: its option is one of the command line's, and the
+// manual page describes the format with the row's own sentence.
+TEST(OptionTable, EveryRouteFormatIsDescribedByItsRow) {
+  const std::string options = words_of(manual_options_source());
+  const std::vector<std::string_view> known = gcnav::long_option_names();
+  for (const gcnav::RouteFormatRow& row : gcnav::kRouteFormatRows) {
+    SCOPED_TRACE(row.option);
+    EXPECT_NE(std::find(known.begin(), known.end(), row.option), known.end());
+    EXPECT_NE(options.find(words_of(std::string(row.help))), std::string::npos);
+    EXPECT_NE(options.find("\\-\\-" + std::string(row.option) + "="), std::string::npos);
+  }
+}
 
 // --- the manual page ---------------------------------------------------------
 

@@ -67,6 +67,12 @@ TEST(Options, EveryUsageErrorExits2AndWritesNothing) {
        "r.json'"},
       {{"--csv", "-"},
        "option '--csv' takes its file only as '--csv=FILE', not '--csv -'"},
+      // One file of each format: a second name would leave the first unwritten.
+      {{"--csv=a.csv", "--csv=b.csv"},
+       "option '--csv' given twice ('a.csv' and 'b.csv'): a run writes one CSV file"},
+      {{"--geo=r.json", "--gpx=r.gpx", "--geojson=r.json"},
+       "option '--geojson' given twice ('r.json' and 'r.json'): a run writes one "
+       "GeoJSON file"},
   };
   for (const UsageError& c : cases) {
     TempDir directory;

@@ -1,0 +1,359 @@
+// The pieces every route format shares: the numbers as the files write
+// them, the record of a point and of a route, the file a writer writes into,
+// and what a writer is (RouteWriter). Only routes.cpp and the formats beside
+// this file include it.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "../calendar.h"
+#include "../constants.h"
+#include "../notation.h"
+#include "../output.h"
+#include "../passage.h"
+#include "../routes.h"
+#include "../text.h"
+
+namespace gcnav::route_formats {
+
+// Coordinates carry 7 decimals of a degree (1.1 cm), finer than anything
+// gcnav computes matters for; distances and headings 4 (19 cm, 0.36").
+constexpr int kCoordinateDecimals = 7;
+constexpr int kMeasureDecimals = 4;
+constexpr auto kCoordinateUnit =
+    static_cast<std::int64_t>(kPowersOfTen[kCoordinateDecimals]);
+constexpr auto kMeasureUnit = static_cast<std::int64_t>(kPowersOfTen[kMeasureDecimals]);
+constexpr std::int64_t kHalfTurnOfCoordinate = 180 * kCoordinateUnit;
+constexpr std::int64_t kTurnOfCoordinate = 360 * kCoordinateUnit;
+// Below this many nautical miles (or hours) a distance is written from an
+// exact scaled integer; beyond it (only an absurd direct distance gets
+// there) in the same fixed notation, every digit of the double, as the
+// report writes its distances: never in exponent form.
+constexpr double kLargestScaledMiles = 1e14;
+static_assert(kMeasureDecimals <= kMostLongNumberDecimals);
+
+// A line of text is handed to its file before it could overflow.
+constexpr std::size_t kLineRoom = kTextLineCapacity - 64;
+
+// A value in degrees as a whole number of 10^-decimals degrees. Every value
+// given here is a reduced angle or a bounded distance; anything else (a
+// value that is not a number) counts as 0 rather than overflow the integer.
+inline std::int64_t scaled_value(long double value, std::int64_t unit) {
+  const auto scaled = static_cast<double>(value * static_cast<long double>(unit));
+  if (!(std::fabs(scaled) < 9e18)) return 0;
+  // Halves away from zero, by truncation and a correction: cheaper than
+  // llround, and the same.
+  auto whole = static_cast<std::int64_t>(scaled);
+  const double rest = scaled - static_cast<double>(whole);
+  if (rest >= 0.5) ++whole;
+  if (rest <= -0.5) --whole;
+  return whole;
+}
+
+// An angle in degrees, rounded to the file's unit and then brought into one
+// turn [base, base + 360): rounding first, so that 179.99999999 does not come
+// out as 180.0000000. Angles within a turn of that range (all but entered
+// ones) need no remainder.
+inline std::int64_t scaled_angle(long double degrees, std::int64_t unit,
+                                 std::int64_t base) {
+  const long double turn_degrees = 360;
+  const long double reduced =
+      std::fabs(degrees) <= 2 * turn_degrees ? degrees : std::fmod(degrees, turn_degrees);
+  std::int64_t scaled = scaled_value(reduced, unit);
+  const std::int64_t turn = 360 * unit;
+  while (scaled < base) scaled += turn;
+  while (scaled >= base + turn) scaled -= turn;
+  return scaled;
+}
+
+// A distance run, in fixed notation; nothing for a run beyond the largest
+// double (a voyage of legs each near it), as for a time past counting.
+inline void append_miles(TextLine* line, double nautical_miles) {
+  if (!std::isfinite(nautical_miles)) return;
+  if (std::fabs(nautical_miles) < kLargestScaledMiles) {
+    append_scaled<kMeasureDecimals>(line, scaled_value(nautical_miles, kMeasureUnit));
+    return;
+  }
+  append_fixed(line, nautical_miles, 0, kMeasureDecimals);
+}
+
+// A time in hours with 3 decimals (3.6 s); empty when it is no finite
+// number (a speed so slow that the minutes overflow).
+constexpr int kHourDecimals = 3;
+inline void append_hours(TextLine* line, double minutes) {
+  const double hours = minutes / static_cast<double>(kMinutesPerHour);
+  if (!std::isfinite(hours)) return;
+  if (std::fabs(hours) < kLargestScaledMiles) {
+    append_scaled<kHourDecimals>(line, scaled_value(hours, kPowersOfTen[kHourDecimals]));
+    return;
+  }
+  append_fixed(line, hours, 0, kHourDecimals);
+}
+
+// A minute of the calendar as ISO 8601 in UTC: 2027-11-14T09:00:00Z.
+inline void append_iso_minute(TextLine* line, std::int64_t minute) {
+  append_iso_second(line, minute * kSecondsPerMinuteOfTime);
+}
+
+// ----------------------------------------------------------------- points --
+
+// A position on the chart with its colatitude in [0, pi] and its longitude
+// in [-pi, pi]: entered latitudes beyond a pole are carried over it to the
+// other meridian. Positions as the solvers give them come back unchanged,
+// bit for bit, so that they round as the report's lines do.
+//
+// The ellipsoid carries a latitude over the pole too (geographic_point in
+// ellipsoid.cpp), in degrees, as GeographicLib takes it, and notes that
+// local north turns there. The two stay apart: the route files must round
+// from the radians the report prints from, and the round trip through
+// degrees moves last bits that a printed second can show (the second of the
+// route's name, for about one entered latitude in 2,000 given to five
+// decimals of a degree).
+struct ChartPosition {
+  double colatitude;
+  double longitude;
+};
+
+inline ChartPosition chart_position(double colatitude, double longitude) {
+  // Solved places already lie in range; only entered ones need reducing.
+  const bool in_range = colatitude >= 0 && colatitude <= kPi;
+  ChartPosition place{in_range ? colatitude : wrap_positive(colatitude, kTwoPi),
+                      longitude};
+  if (place.colatitude > kPi) {
+    place.colatitude = kTwoPi - place.colatitude;
+    place.longitude += kPi;
+  }
+  if (!(std::fabs(place.longitude) <= kPi)) {
+    place.longitude = std::remainder(place.longitude, kTwoPi);
+  }
+  return place;
+}
+
+// A point of a route as every writer receives it: its number, latitude in
+// [-90, 90] and longitude in [-180, 180) in units of 10^-7 degree, the
+// distance run, and the heading to steer there in [0, 360) in units of
+// 10^-4 degree and in the notation of the report's table (whole seconds and
+// the compass point). A field that some format prints (a time, say) is added
+// here, filled by route_point from the point or by add_point from the
+// route's ends, and written by the writers that print it.
+struct RoutePoint {
+  std::int64_t route;   // its number in the file, from 1
+  std::int64_t number;  // of the point in its route, from 1
+  std::int64_t latitude;
+  std::int64_t longitude;
+  double nautical_miles;  // run from the departure
+  std::int64_t heading;
+  double heading_degrees;  // as the report converts it, for the table's notation
+  double heading_radians;  // for the compass point
+  // With a speed: the minutes to reach the point from the departure; with a
+  // departure time too, the minute of the calendar reached (or
+  // kBeyondCalendar).
+  double elapsed_minutes;
+  std::int64_t minute;
+};
+
+// heading_degrees is the heading in degrees as the report converts it; the
+// compass point comes from the heading in radians, as in the report.
+inline RoutePoint route_point(double colatitude, double longitude, double heading,
+                              double heading_degrees, double run_arc) {
+  const ChartPosition place = chart_position(colatitude, longitude);
+  RoutePoint point{};
+  point.latitude = scaled_value(
+      kDegreesPerQuarterTurn - radians_to_degrees(place.colatitude), kCoordinateUnit);
+  point.longitude = scaled_angle(radians_to_degrees(place.longitude), kCoordinateUnit,
+                                 -kHalfTurnOfCoordinate);
+  point.nautical_miles = nautical_miles_of_arc(run_arc);
+  point.heading = scaled_angle(heading_degrees, kMeasureUnit, 0);
+  point.heading_degrees = heading_degrees;
+  point.heading_radians = heading;
+  return point;
+}
+
+inline RoutePoint route_point(double colatitude, double longitude, double heading,
+                              double run_arc) {
+  return route_point(colatitude, longitude, heading,
+                     static_cast<double>(radians_to_degrees(heading)), run_arc);
+}
+
+// Two digits, as minutes and seconds are written in names: 04, 59.
+inline void append_two_digits(TextLine* line, int value) {
+  append_char(line, static_cast<char>('0' + value / 10 % 10));
+  append_char(line, static_cast<char>('0' + value % 10));
+}
+
+// 50°22'00" N: the report's position notation without its padding, in UTF-8,
+// with `second_mark` for the double quote (JSON escapes it).
+inline void append_position_name(TextLine* line, DmsAngle angle, char letter,
+                                 std::string_view second_mark) {
+  append_int(line, magnitude(angle.degrees), 0);
+  append_text(line, kUtf8DegreeSign);
+  append_two_digits(line, magnitude(angle.minutes));
+  append_char(line, '\'');
+  append_two_digits(line, magnitude(angle.seconds));
+  append_text(line, second_mark);
+  append_char(line, ' ');
+  append_char(line, letter);
+}
+
+inline void append_place_name(TextLine* line, ChartPosition place,
+                              std::string_view second_mark) {
+  const DmsAngle latitude = latitude_dms(place.colatitude);
+  append_position_name(line, latitude, north_south_letter(latitude), second_mark);
+  append_char(line, ' ');
+  const DmsAngle longitude = dms_of(place.longitude);
+  append_position_name(line, longitude, east_west_letter(longitude), second_mark);
+}
+
+// "From where to where", for a route's name.
+inline void append_route_name(TextLine* line, const RouteEnds& ends,
+                              std::string_view second_mark) {
+  append_place_name(line,
+                    chart_position(ends.departure_colatitude, ends.departure_longitude),
+                    second_mark);
+  append_text(line, " to ");
+  append_place_name(line, chart_position(ends.arrival_colatitude, ends.arrival_longitude),
+                    second_mark);
+}
+// ------------------------------------------------------------------ files --
+
+// The route files are written in large blocks, gathered here rather than by
+// the stream, which takes them whole. Where each goes, and how it replaces
+// its FILE, is the output's business.
+constexpr std::size_t kRouteBufferBytes = 1 << 16;
+
+struct RouteFile : OutputFile {
+  std::array<char, kRouteBufferBytes> buffer;
+  std::size_t buffered = 0;
+  int error = 0;  // a failure of the file's own (errno), said when it happened
+};
+
+inline void report_file_error(const char* what, const RouteFile& file, int error) {
+  std::fprintf(stderr, "gcnav: %s route file '%s': %s\n", what,
+               shown_name(file.name).c_str(), std::strerror(error));
+}
+
+inline void flush_buffer(RouteFile* file) {
+  std::fwrite(file->buffer.data(), 1, file->buffered, file->stream);
+  file->buffered = 0;
+}
+
+inline void write_text(std::string_view text, RouteFile* file) {
+  if (file->buffered + text.size() > file->buffer.size()) flush_buffer(file);
+  if (text.size() > file->buffer.size()) {
+    std::fwrite(text.data(), 1, text.size(), file->stream);
+    return;
+  }
+  std::memcpy(file->buffer.data() + file->buffered, text.data(), text.size());
+  file->buffered += text.size();
+}
+
+inline void write_line(const TextLine& line, RouteFile* file) {
+  write_text(std::string_view(line.bytes, line.length), file);
+}
+
+inline void write_and_clear(TextLine* line, RouteFile* file) {
+  write_line(*line, file);
+  line->length = 0;
+}
+
+// -------------------------------------------------------------- the rows --
+
+// What every writer receives as a route begins: its number in the file and
+// its ends.
+struct RouteBegin {
+  std::int64_t number;  // from 1
+  RouteEnds ends;
+  bool voyage;            // a route of legs, whose name counts them
+  std::int64_t legs;      // so far; all of them once the route ends
+  double nautical_miles;  // the whole length, once the route ends
+};
+
+// "From where to where", and for a voyage how many legs.
+inline void append_route_title(TextLine* line, const RouteBegin& route,
+                               std::string_view second_mark) {
+  append_route_name(line, route.ends, second_mark);
+  if (!route.voyage) return;
+  append_text(line, ", ");
+  append_count(line, route.legs);
+  append_text(line, route.legs == 1 ? " leg" : " legs");
+}
+
+// The fields GPX and CSV share, formatted once for both when first asked
+// for: latitude, longitude and the distance run, one after the other in one
+// line.
+class PointText {
+ public:
+  explicit PointText(const RoutePoint& point) : point_(point) {}
+
+  std::string_view latitude() {
+    format();
+    return {text_.bytes, latitude_end_};
+  }
+  std::string_view longitude() {
+    format();
+    return {text_.bytes + latitude_end_, longitude_end_ - latitude_end_};
+  }
+  std::string_view miles() {
+    format();
+    return {text_.bytes + longitude_end_, text_.length - longitude_end_};
+  }
+
+ private:
+  void format() {
+    if (formatted_) return;
+    append_scaled<kCoordinateDecimals>(&text_, point_.latitude);
+    latitude_end_ = text_.length;
+    append_scaled<kCoordinateDecimals>(&text_, point_.longitude);
+    longitude_end_ = text_.length;
+    append_miles(&text_, point_.nautical_miles);
+    formatted_ = true;
+  }
+
+  const RoutePoint& point_;
+  TextLine text_;
+  std::size_t latitude_end_ = 0;
+  std::size_t longitude_end_ = 0;
+  bool formatted_ = false;
+};
+
+// A route format is a writer: what it writes at the head of its file, as
+// each route begins, at each point (the departure and the arrival included),
+// as the route ends, and at the foot of the file, which only a run that
+// ended well writes, so that a route written directly into a pipe by a
+// failed run stays visibly unfinished. The state a format keeps is its
+// writer's own. The writers are called directly, not through a virtual
+// table, so that every point's text is written in one inlined pass.
+//
+// Each writer knows the run's passage plan (which columns and properties of
+// time it writes), and as a route ends receives its record again, whole: a
+// voyage's last arrival, legs and length.
+template <typename Writer>
+concept RouteWriter = requires(Writer writer, const RouteBegin& route,
+                               const RoutePoint& point, PointText* text, RouteFile* file,
+                               const PassagePlan& plan) {
+  writer.set_plan(plan);
+  writer.write_header(file);
+  writer.begin_route(route, file);
+  writer.add_point(point, text, file);
+  writer.end_route(route, file);
+  writer.write_footer(file);
+};
+
+// The passage plan as every writer holds it.
+class PlannedWriter {
+ public:
+  void set_plan(const PassagePlan& plan) { plan_ = plan; }
+
+ protected:
+  bool timed() const { return plan_.speed_knots > 0; }
+  bool dated() const { return timed() && plan_.dated; }
+  PassagePlan plan_;
+};
+
+}  // namespace gcnav::route_formats
