@@ -170,6 +170,31 @@ bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// A name for a temporary file in a directory: not predictable, and made
+// exclusively, so it never is anyone else's.
+std::string temporary_name() {
+  static std::uint64_t state = 0;
+  if (state == 0) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    state = (static_cast<std::uint64_t>(now.tv_nsec) << 20) ^
+            static_cast<std::uint64_t>(now.tv_sec) ^
+            (static_cast<std::uint64_t>(getpid()) << 40) ^
+            reinterpret_cast<std::uintptr_t>(&state);
+  }
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string name = ".gcnav-XXXXXX";
+  for (std::size_t i = name.size() - 6; i < name.size(); ++i) {
+    // xorshift64*: spread enough that names of other runs rarely meet.
+    state ^= state >> 12;
+    state ^= state << 25;
+    state ^= state >> 27;
+    name[i] = kLetters[(state * 0x2545F4914F6CDD1DULL >> 58) % (sizeof kLetters - 1)];
+  }
+  return name;
+}
+
 // ------------------------------------------------------- resolving names --
 
 // Where a name leads: a stream the run was started with, or a final name in
@@ -447,10 +472,54 @@ bool spoils(const struct stat& status) {
 
 bool known(const Target& target) { return target.exists || target.placeholder >= 0; }
 
+// Two names in one directory that differ only in the case of ASCII letters.
+bool equal_but_for_case(const std::string& a, const std::string& b) {
+  if (a.size() != b.size() || a == b) return false;
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Whether a directory folds case: a name made in small letters is found in
+// capitals. Asked only of names that differ only in case; it does not rest
+// on inode numbers, which some file systems (FUSE ones among them) give
+// per name rather than per file.
+bool folds_case(int directory) {
+  std::string name = temporary_name();
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  remember_temporary(directory, name);
+  const int fd =
+      openat(directory, name.c_str(),
+             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+  bool folds = false;
+  if (fd >= 0) {
+    close(fd);
+    std::string capitals = name;
+    for (char& c : capitals) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    struct stat status {};
+    folds = fstatat(directory, capitals.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    unlinkat(directory, name.c_str(), 0);
+  }
+  forget_temporary(name);
+  return folds;
+}
+
 bool same_target(const Target& a, const Target& b) {
-  if (known(a) && known(b)) return same_file(a.status, b.status);
-  return !a.exists && !b.exists && a.directory >= 0 && b.directory >= 0 &&
-         same_file(a.directory_status, b.directory_status) && a.base == b.base;
+  if (known(a) && known(b) && same_file(a.status, b.status)) return true;
+  if (a.directory < 0 || b.directory < 0 ||
+      !same_file(a.directory_status, b.directory_status)) {
+    return false;
+  }
+  return a.base == b.base ||
+         (equal_but_for_case(a.base, b.base) && folds_case(a.directory));
 }
 
 bool outputs_collide(const Target& a, const Target& b) {
@@ -494,18 +563,33 @@ FilesCheck hold_input(const Settings& settings, Target* input, std::string* erro
     *input = stream_target(STDIN_FILENO);
     return FilesCheck::usable;
   }
-  const int fd = hold(open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC));
-  if (fd >= 0) {
-    held_input = fd;
-    *input = stream_target(fd);
-    return FilesCheck::usable;
-  }
-  input_error = errno;
+  // Resolved as the outputs are, and opened from its directory: its name
+  // there is what outputs are compared with.
   Target reached;
-  if (resolve(name, &reached) != 0 && reached.unopened_descriptor) {
+  const int found = resolve(name, &reached);
+  if (found != 0 && reached.unopened_descriptor) {
     // A descriptor name for a descriptor the run was not given.
     *error = "cannot open input file " + quoted(name) + ": " + std::strerror(EBADF);
     return FilesCheck::usage_error;
+  }
+  int fd = -1;
+  if (found != 0) {
+    input_error = found;
+  } else if (!reached.exists) {
+    input_error = ENOENT;
+  } else {
+    fd = hold(reached.stream >= 0 ? open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC)
+                                  : openat(reached.directory, reached.base.c_str(),
+                                           O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    input_error = fd >= 0 ? 0 : errno;
+  }
+  if (fd >= 0) {
+    held_input = fd;
+    *input = reached;
+    input->stream = -1;
+    fstat(fd, &input->status);
+    input->exists = true;
+    return FilesCheck::usable;
   }
   release(reached.directory);
   if (!names_standard_stream(settings.output_file)) {
@@ -591,7 +675,7 @@ FilesCheck check_held_files(const Settings& settings, std::string* error) {
   Target output;
   if (!hold_output(settings.output_file, &output, error)) return FilesCheck::usage_error;
   if (known(input) && known(output) && S_ISREG(input.status.st_mode) &&
-      same_file(input.status, output.status)) {
+      same_target(input, output)) {
     *error = "the output " +
              (output.stream == STDOUT_FILENO ? std::string("(standard output)")
                                              : quoted(settings.output_file)) +
@@ -603,31 +687,6 @@ FilesCheck check_held_files(const Settings& settings, std::string* error) {
 }
 
 // ------------------------------------------------------------------ files --
-
-// A name for a temporary file in a directory: not predictable, and made
-// exclusively, so it never is anyone else's.
-std::string temporary_name() {
-  static std::uint64_t state = 0;
-  if (state == 0) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    state = (static_cast<std::uint64_t>(now.tv_nsec) << 20) ^
-            static_cast<std::uint64_t>(now.tv_sec) ^
-            (static_cast<std::uint64_t>(getpid()) << 40) ^
-            reinterpret_cast<std::uintptr_t>(&state);
-  }
-  static constexpr char kLetters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string name = ".gcnav-XXXXXX";
-  for (std::size_t i = name.size() - 6; i < name.size(); ++i) {
-    // xorshift64*: spread enough that names of other runs rarely meet.
-    state ^= state >> 12;
-    state ^= state << 25;
-    state ^= state >> 27;
-    name[i] = kLetters[(state * 0x2545F4914F6CDD1DULL >> 58) % (sizeof kLetters - 1)];
-  }
-  return name;
-}
 
 constexpr int kNameTries = 100;
 

@@ -892,43 +892,89 @@ TEST(FilesHeld, AclsAndExtendedAttributes) {
   expect_no_temporary_file(dir.path());
 }
 
-// On a file system that folds case (vfat, mounted from an image), two new
-// names that are one file once made are caught before anything is written.
-TEST(FilesHeld, CaseFoldingFileSystems) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounting a vfat image needs root";
-  if (!fs::exists("/usr/sbin/mkfs.vfat") && !fs::exists("/sbin/mkfs.vfat")) {
-    GTEST_SKIP() << "no mkfs.vfat (package dosfstools)";
+// A small file system that folds case, made in an image and mounted: vfat
+// by the kernel where it has the driver, otherwise exFAT through FUSE
+// (which gives each spelling of a name its own inode number). Unmounted
+// when done.
+class CaseFoldingMount {
+ public:
+  explicit CaseFoldingMount(const TempDir& dir) : dir_(dir) {
+    fs::create_directory(dir / "mnt");
+    const RunResult vfat = run_shell(
+        dir,
+        "truncate -s 8M fat.img && mkfs.vfat fat.img >/dev/null 2>&1 && mount -o loop "
+        "fat.img mnt 2>/dev/null");
+    if (vfat.exit_code() == 0) {
+      kind_ = "vfat";
+      return;
+    }
+    const RunResult exfat = run_shell(
+        dir,
+        "rm -f fat.img && truncate -s 8M fat.img && mkfs.exfat fat.img >/dev/null && "
+        "loop=$(losetup -f --show fat.img) && echo \"$loop\" > loop && "
+        "mount.exfat-fuse \"$loop\" mnt >/dev/null 2>&1");
+    if (exfat.exit_code() == 0) {
+      kind_ = "exFAT (FUSE)";
+      return;
+    }
+    why_ = "neither vfat nor exFAT could be mounted: " + vfat.err + exfat.err;
   }
+  ~CaseFoldingMount() {
+    run_shell(dir_, "umount mnt 2>/dev/null; [ -f loop ] && losetup -d \"$(cat loop)\"");
+  }
+  CaseFoldingMount(const CaseFoldingMount&) = delete;
+  CaseFoldingMount& operator=(const CaseFoldingMount&) = delete;
+  bool mounted() const { return !kind_.empty(); }
+  const std::string& kind() const { return kind_; }
+  const std::string& why_not() const { return why_; }
+
+ private:
+  const TempDir& dir_;
+  std::string kind_;
+  std::string why_;
+};
+
+// On a file system that folds case, two names that are one file once made
+// are caught before anything is written, as are an input and an output.
+TEST(FilesHeld, CaseFoldingFileSystems) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a file system image needs root";
   TempDir dir;
-  fs::create_directory(dir / "mnt");
-  const RunResult made = run_shell(
-      dir,
-      "truncate -s 8M fat.img && mkfs.vfat fat.img >/dev/null && mount -o loop fat.img "
-      "mnt");
-  if (made.exit_code() != 0) GTEST_SKIP() << "cannot mount a vfat image: " << made.err;
+  const CaseFoldingMount mount(dir);
+  if (!mount.mounted()) GTEST_SKIP() << mount.why_not();
+  SCOPED_TRACE(mount.kind());
   struct Case {
     const char* what;
     std::string command;
     int status;
     std::string message;
+    std::vector<std::string> after;  // the names in the directory
   };
-  const std::string problems = kProblem;
+  const std::vector<std::string> old = {"out.txt", "problems.txt"};
   const Case cases[] = {
       {"two new route names in two cases",
        "$G --gpx=Route.gpx --csv=ROUTE.GPX problems.txt out.txt", 2,
-       "route file 'ROUTE.GPX' is named twice"},
+       "route file 'ROUTE.GPX' is named twice", old},
       {"a new route and a new OUTPUT", "$G --csv=Passage.txt problems.txt passage.txt", 2,
-       "route file 'Passage.txt' is also the input or the output"},
+       "route file 'Passage.txt' is also the input or the output", old},
       {"a route that is the input", "$G --csv=PROBLEMS.TXT problems.txt out.txt", 2,
-       "is also the input or the output"},
+       "is also the input or the output", old},
+      {"a route that is OUTPUT", "$G --csv=OUT.TXT problems.txt out.txt", 2,
+       "is also the input or the output", old},
       {"OUTPUT that is the input", "$G problems.txt Problems.txt", 2,
-       "is also the input"},
-      {"a run that replaces and creates", "$G --gpx=r.gpx problems.txt out.txt", 0, ""},
+       "the output 'Problems.txt' is also the input", old},
+      {"standard output that is the input", "$G problems.txt >> PROBLEMS.TXT", 2,
+       "the output (standard output) is also the input", old},
+      {"a run that replaces and creates",
+       "$G --gpx=r.gpx problems.txt out.txt",
+       0,
+       "",
+       {"out.txt", "problems.txt", "r.gpx"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ": " + c.command);
-    run_shell(dir, "rm -rf mnt/* mnt/.gcnav*");
-    write_file(dir / "mnt" / "problems.txt", problems);
+    for (const auto& entry : fs::directory_iterator(dir / "mnt"))
+      fs::remove(entry.path());
+    write_file(dir / "mnt" / "problems.txt", kProblem);
     write_file(dir / "mnt" / "out.txt", "an old report\n");
     const RunResult run =
         run_gcnav(RunOptions{.args = {"-c", "G=\"$0\"; " + c.command, GCNAV_BINARY},
@@ -936,21 +982,17 @@ TEST(FilesHeld, CaseFoldingFileSystems) {
                              .program = "/bin/sh"});
     EXPECT_EQ(run.exit_code(), c.status) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    EXPECT_EQ(read_file(dir / "mnt" / "problems.txt"), problems);
+    EXPECT_EQ(read_file(dir / "mnt" / "problems.txt"), kProblem);
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir / "mnt")) {
       names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
-    const std::vector<std::string> after =
-        c.status == 0 ? std::vector<std::string>{"out.txt", "problems.txt", "r.gpx"}
-                      : std::vector<std::string>{"out.txt", "problems.txt"};
-    EXPECT_EQ(names, after);
+    EXPECT_EQ(names, c.after);
     const std::string report = read_file(dir / "mnt" / "out.txt");
     EXPECT_EQ(report.rfind(c.status == 0 ? kReportStart : "an old report", 0), 0u)
         << report;
   }
-  run_shell(dir, "umount mnt");
 }
 
 }  // namespace
