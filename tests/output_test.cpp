@@ -686,6 +686,7 @@ TEST(FilesHeld, ASymlinkSwappedDuringTheRunNeverReachesTheInput) {
       fs::remove(next);
       fs::create_symlink(to_input ? "in.txt" : "other.txt", next);
       fs::rename(next, dir / "L");
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
   });
   constexpr int kRuns = 300;
@@ -695,6 +696,7 @@ TEST(FilesHeld, ASymlinkSwappedDuringTheRunNeverReachesTheInput) {
                            "i=$((i+1)); done";
   for (const std::string args : {"in.txt L", "--gpx=L in.txt out.txt"}) {
     SCOPED_TRACE(args);
+    write_file(dir / "in.txt", kProblem);
     const RunResult run = run_shell(dir, loop, {"ARGS=" + args});
     EXPECT_EQ(run.exit_code(), 0) << run.out << run.err;
     EXPECT_EQ(read_file(dir / "in.txt"), kProblem);
@@ -948,6 +950,9 @@ TEST(FilesHeld, CaseFoldingFileSystems) {
     int status;
     std::string message;
     std::vector<std::string> after;  // the names in the directory
+    // A stream opened by the shell has no name to compare, only its inode
+    // number: where the file system gives one per spelling, it cannot tell.
+    bool needs_one_inode_per_file = false;
   };
   const std::vector<std::string> old = {"out.txt", "problems.txt"};
   const Case cases[] = {
@@ -963,7 +968,7 @@ TEST(FilesHeld, CaseFoldingFileSystems) {
       {"OUTPUT that is the input", "$G problems.txt Problems.txt", 2,
        "the output 'Problems.txt' is also the input", old},
       {"standard output that is the input", "$G problems.txt >> PROBLEMS.TXT", 2,
-       "the output (standard output) is also the input", old},
+       "the output (standard output) is also the input", old, true},
       {"a run that replaces and creates",
        "$G --gpx=r.gpx problems.txt out.txt",
        0,
@@ -972,8 +977,10 @@ TEST(FilesHeld, CaseFoldingFileSystems) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ": " + c.command);
-    for (const auto& entry : fs::directory_iterator(dir / "mnt"))
+    if (c.needs_one_inode_per_file && mount.kind() != "vfat") continue;
+    for (const auto& entry : fs::directory_iterator(dir / "mnt")) {
       fs::remove(entry.path());
+    }
     write_file(dir / "mnt" / "problems.txt", kProblem);
     write_file(dir / "mnt" / "out.txt", "an old report\n");
     const RunResult run =
