@@ -395,23 +395,33 @@ int mount_point_error(const Target& target) {
 
 // 0, or why an existing regular file cannot be replaced by a rename in its
 // directory.
-int replacement_error(const Target& target) {
-  if (faccessat(target.directory, ".", W_OK | X_OK, AT_EACCESS) != 0) return errno;
-  if (faccessat(target.directory, target.base.c_str(), W_OK, AT_EACCESS) != 0)
+// The file is opened (never followed) to read its flags: should another
+// regular file have taken the name since it was resolved, that one, now
+// held, is the one checked and replaced.
+int replacement_error(Target* target) {
+  if (faccessat(target->directory, ".", W_OK | X_OK, AT_EACCESS) != 0) return errno;
+  if (faccessat(target->directory, target->base.c_str(), W_OK, AT_EACCESS) != 0) {
     return errno;
-  if (const int error = inode_flags_error(target.directory)) return error;
-  const int file = openat(target.directory, target.base.c_str(),
+  }
+  if (const int error = inode_flags_error(target->directory)) return error;
+  const int file = openat(target->directory, target->base.c_str(),
                           O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   if (file >= 0) {
     struct stat status {};
-    const int error = fstat(file, &status) != 0           ? errno
-                      : !same_file(status, target.status) ? ESTALE
-                                                          : inode_flags_error(file);
+    int error = fstat(file, &status) != 0 ? errno : 0;
+    if (error == 0 && !same_file(status, target->status)) {
+      if (S_ISREG(status.st_mode)) {
+        target->status = status;
+      } else {
+        error = ESTALE;
+      }
+    }
+    if (error == 0) error = inode_flags_error(file);
     close(file);
     if (error != 0) return error;
   }
-  if (const int error = sticky_error(target)) return error;
-  return mount_point_error(target);
+  if (const int error = sticky_error(*target)) return error;
+  return mount_point_error(*target);
 }
 
 void remove_placeholder(Target* target) {
@@ -454,14 +464,27 @@ int make_placeholder(Target* target) {
 // 0, or why a file could never be written at `target`.
 int creation_error(Target* target) {
   if (target->stream >= 0) return writable_stream(target->stream) ? 0 : EBADF;
-  if (!target->exists) return make_placeholder(target);
+  if (!target->exists) {
+    const int error = make_placeholder(target);
+    struct stat status {};
+    if (error != EEXIST ||
+        fstatat(target->directory, target->base.c_str(), &status, AT_SYMLINK_NOFOLLOW) !=
+            0 ||
+        S_ISLNK(status.st_mode)) {
+      return error;
+    }
+    // Taken since it was resolved (by another run, or by another target of
+    // this one under a name that folds to it): that file is the target now.
+    target->exists = true;
+    target->status = status;
+  }
   if (S_ISDIR(target->status.st_mode)) return EISDIR;
   if (!S_ISREG(target->status.st_mode)) {
     return faccessat(target->directory, target->base.c_str(), W_OK, AT_EACCESS) == 0
                ? 0
                : errno;
   }
-  return replacement_error(*target);
+  return replacement_error(target);
 }
 
 // Writing two outputs into one of these loses one of them; a terminal or a
@@ -639,17 +662,10 @@ bool hold_routes(const Settings& settings, const Target& input, const Target& ou
     for (Target* other = first; other != route; ++other) {
       twice = twice || outputs_collide(*route, *other);
     }
-    int reason = twice ? 0 : creation_error(route);
-    struct stat status {};
-    if (reason == EEXIST && fstatat(route->directory, route->base.c_str(), &status,
-                                    AT_SYMLINK_NOFOLLOW) == 0) {
-      // Taken since it was resolved: by an earlier target under a name
-      // that folds to this one, or by someone else.
-      route->status = status;
-      route->exists = true;
-      for (Target* other = first; other != route; ++other) {
-        twice = twice || outputs_collide(*route, *other);
-      }
+    const int reason = twice ? 0 : creation_error(route);
+    // Compared as held now: its identity may have been learnt just above.
+    for (Target* other = first; other != route; ++other) {
+      twice = twice || outputs_collide(*route, *other);
     }
     if (twice) {
       *error = "route file " + quoted(routes[i]) + " is named twice";
