@@ -464,27 +464,36 @@ int make_placeholder(Target* target) {
 // 0, or why a file could never be written at `target`.
 int creation_error(Target* target) {
   if (target->stream >= 0) return writable_stream(target->stream) ? 0 : EBADF;
-  if (!target->exists) {
-    const int error = make_placeholder(target);
-    struct stat status {};
-    if (error != EEXIST ||
-        fstatat(target->directory, target->base.c_str(), &status, AT_SYMLINK_NOFOLLOW) !=
-            0 ||
-        S_ISLNK(status.st_mode)) {
-      return error;
+  // A name may change hands while it is checked (another run making or
+  // replacing it): it is checked again as it is now, a few times at most.
+  constexpr int kLooks = 4;
+  int error = 0;
+  for (int look = 0; look < kLooks; ++look) {
+    if (!target->exists) {
+      error = make_placeholder(target);
+      struct stat status {};
+      if (error != EEXIST ||
+          fstatat(target->directory, target->base.c_str(), &status,
+                  AT_SYMLINK_NOFOLLOW) != 0 ||
+          S_ISLNK(status.st_mode)) {
+        return error;
+      }
+      // Taken since it was resolved (by another run, or by another target
+      // of this one under a name that folds to it): that file is the target.
+      target->exists = true;
+      target->status = status;
     }
-    // Taken since it was resolved (by another run, or by another target of
-    // this one under a name that folds to it): that file is the target now.
-    target->exists = true;
-    target->status = status;
+    if (S_ISDIR(target->status.st_mode)) return EISDIR;
+    if (!S_ISREG(target->status.st_mode)) {
+      return faccessat(target->directory, target->base.c_str(), W_OK, AT_EACCESS) == 0
+                 ? 0
+                 : errno;
+    }
+    error = replacement_error(target);
+    if (error != ENOENT) return error;
+    target->exists = false;  // gone since it was resolved
   }
-  if (S_ISDIR(target->status.st_mode)) return EISDIR;
-  if (!S_ISREG(target->status.st_mode)) {
-    return faccessat(target->directory, target->base.c_str(), W_OK, AT_EACCESS) == 0
-               ? 0
-               : errno;
-  }
-  return replacement_error(target);
+  return error;
 }
 
 // Writing two outputs into one of these loses one of them; a terminal or a
@@ -1091,24 +1100,25 @@ int replace_output_files(OutputFile* const* files, std::size_t count,
     set.push_back(files[i]);
     index.push_back(i);
   }
-  const LockedDirectories locked(set.data(), set.size());
-  std::vector<Placed> placed(set.size(), Placed::not_yet);
   int error = 0;
   std::size_t done = 0;
-  for (; done < set.size(); ++done) {
-    error = put_in_place(set[done], &placed[done]);
-    if (error != 0) break;
+  {
+    const LockedDirectories locked(set.data(), set.size());
+    std::vector<Placed> placed(set.size(), Placed::not_yet);
+    for (; done < set.size(); ++done) {
+      error = put_in_place(set[done], &placed[done]);
+      if (error != 0) break;
+    }
+    if (error != 0) {
+      for (std::size_t j = done; j-- > 0;) undo(set[j], placed[j]);
+    }
+    for (OutputFile* file : set) drop_temporary_name(file);
   }
   if (error != 0) {
     *failed = index[done];
-    for (std::size_t j = done; j-- > 0;) undo(set[j], placed[j]);
-    for (OutputFile* file : set) drop_temporary_name(file);
     return error;
   }
-  for (OutputFile* file : set) {
-    drop_temporary_name(file);
-    release_file(file);
-  }
+  for (OutputFile* file : set) release_file(file);
   return 0;
 }
 

@@ -723,14 +723,18 @@ TEST(FilesHeld, TwoRunsAtOnceNeverMixTheirFiles) {
                          files + " b.txt out.txt && mkdir B && cp out.txt r.gpx r.csv B")
           .exit_code(),
       0);
-  constexpr int kPairs = 150;
+  // Every other pair starts with none of the files: then both runs create
+  // them, and a run that finds its names taken fails whole (none may stay).
+  constexpr int kPairs = 200;
   const RunResult run = run_shell(
       dir,
       "same() { cmp -s out.txt $1/out.txt && cmp -s r.gpx $1/r.gpx && cmp -s r.csv "
-      "$1/r.csv; }; i=0; while [ $i -lt " +
-          std::to_string(kPairs) + " ]; do $G " + files +
+      "$1/r.csv; }; none() { ! [ -e out.txt ] && ! [ -e r.gpx ] && ! [ -e r.csv ]; }; "
+      "i=0; while [ $i -lt " +
+          std::to_string(kPairs) +
+          " ]; do [ $((i % 2)) = 1 ] && rm -f out.txt r.gpx r.csv; " + "$G " + files +
           " a.txt out.txt >/dev/null 2>&1 & $G " + files +
-          " b.txt out.txt >/dev/null 2>&1 & wait; same A || same B || "
+          " b.txt out.txt >/dev/null 2>&1 & wait; same A || same B || none || "
           "{ echo \"mixed at $i\"; exit 1; }; i=$((i+1)); done");
   EXPECT_EQ(run.exit_code(), 0) << run.out << run.err;
   expect_no_temporary_file(dir.path());
