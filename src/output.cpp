@@ -928,8 +928,11 @@ int exchange_into_place(OutputFile* file, Placed* placed) {
   const char* temporary = file->temporary_name.c_str();
   const char* target = file->target.c_str();
   if (renameat2(directory, temporary, directory, target, RENAME_EXCHANGE) == 0) {
+    // Held, so that removing its name later frees nothing yet: the names
+    // go quickly, the blocks when the run ends.
+    file->replaced = hold(openat(directory, temporary, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
-    if (fstatat(directory, temporary, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (file->replaced >= 0 && fstat(file->replaced, &status) == 0 &&
         same_file(status, file->old)) {
       *placed = Placed::exchanged;
       return 0;
@@ -1007,6 +1010,8 @@ void drop_temporary_name(OutputFile* file) {
 }
 
 void release_file(OutputFile* file) {
+  release(file->replaced);
+  file->replaced = -1;
   release(file->temporary);
   file->temporary = -1;
   release(file->directory);

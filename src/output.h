@@ -116,6 +116,7 @@ struct OutputFile {
   int temporary = -1;          // the temporary file, kept until it is in place
   std::string temporary_name;  // its name in `directory`, while it has one
   bool replaces = false;       // an existing file is replaced
+  int replaced = -1;           // the old file, held while its name goes
   struct stat old {};          // what was checked, when it is
 };
 
