@@ -135,7 +135,7 @@ void forget_temporary(const std::string& name) {
 
 // Every descriptor this module opened and still holds: a name such as
 // /dev/fd/N reaches a stream of the run only when N is none of them.
-constexpr int kMostHeld = 32;
+constexpr int kMostHeld = 64;
 std::array<int, kMostHeld> held_descriptors = [] {
   std::array<int, kMostHeld> none{};
   none.fill(-1);
@@ -207,7 +207,10 @@ struct Target {
   bool exists = false;
   struct stat status {};  // of the stream, the file or its placeholder
   struct stat directory_status {};
-  int placeholder = -1;              // while the files are checked, for a new name
+  int placeholder = -1;  // while the files are checked, for a new name
+  // An existing file, held open from its check to the end of the run, so
+  // that its inode number cannot pass to another file meanwhile.
+  int checked = -1;
   int reason = 0;                    // why it cannot be written (errno); 0 when it can
   bool unopened_descriptor = false;  // names a descriptor the run was not given
 };
@@ -417,8 +420,12 @@ int replacement_error(Target* target) {
       }
     }
     if (error == 0) error = inode_flags_error(file);
-    close(file);
-    if (error != 0) return error;
+    if (error != 0) {
+      close(file);
+      return error;
+    }
+    release(target->checked);
+    target->checked = hold(file);
   }
   if (const int error = sticky_error(*target)) return error;
   return mount_point_error(*target);
