@@ -195,6 +195,48 @@ std::string temporary_name() {
   return name;
 }
 
+// Directories locked (flock) while a run checks its targets and while it
+// puts its files in place: each once, in the order of (device, inode), so
+// that two runs that share some never wait for each other in a circle.
+// Another run thus never sees this one's placeholders, nor half its set.
+class LockedDirectories {
+ public:
+  LockedDirectories() = default;
+  ~LockedDirectories() {
+    for (const Locked& directory : locked_) flock(directory.fd, LOCK_UN);
+  }
+  LockedDirectories(const LockedDirectories&) = delete;
+  LockedDirectories& operator=(const LockedDirectories&) = delete;
+
+  // Call once, with every directory to lock (-1 entries are skipped).
+  void lock(const std::vector<int>& directories) {
+    for (const int fd : directories) {
+      struct stat status {};
+      if (fd < 0 || fstat(fd, &status) != 0) continue;
+      bool seen = false;
+      for (const Locked& other : locked_) seen = seen || same_file(other.status, status);
+      if (!seen) locked_.push_back({fd, status});
+    }
+    std::sort(locked_.begin(), locked_.end(), [](const Locked& a, const Locked& b) {
+      return a.status.st_dev != b.status.st_dev ? a.status.st_dev < b.status.st_dev
+                                                : a.status.st_ino < b.status.st_ino;
+    });
+    // A directory held for paths only cannot be locked; its files go
+    // unguarded against another run, as on a file system without flock.
+    for (const Locked& directory : locked_) {
+      while (flock(directory.fd, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+
+ private:
+  struct Locked {
+    int fd;
+    struct stat status;
+  };
+  std::vector<Locked> locked_;
+};
+
 // ------------------------------------------------------- resolving names --
 
 // Where a name leads: a stream the run was started with, or a final name in
@@ -642,70 +684,78 @@ FilesCheck hold_input(const Settings& settings, Target* input, std::string* erro
 }
 
 // OUTPUT: held, or standard output when it cannot be made (the reason is
-// said as the report opens). A descriptor name that reaches nothing is a
-// slip of the command line.
-bool hold_output(const char* name, Target* output, std::string* error) {
-  if (names_standard_stream(name)) {
-    *output = stream_target(STDOUT_FILENO);
-    return true;
+// said as the report opens).
+Target check_output(Target* held, int resolved) {
+  if (held == nullptr) return stream_target(STDOUT_FILENO);
+  held->reason = resolved != 0 ? resolved : creation_error(held);
+  return held->reason == 0 ? *held : stream_target(STDOUT_FILENO);
+}
+
+bool check_route(const char* name, Target* route, Target* first, const Target& input,
+                 const Target& output, std::string* error) {
+  // Compared first as resolved, then again once checked.
+  bool twice = false;
+  for (Target* other = first; other != route; ++other) {
+    twice = twice || outputs_collide(*route, *other);
   }
-  Target* held = &held_targets[held_target_count++];
-  int reason = resolve(name, held);
-  if (reason != 0 && held->unopened_descriptor) {
-    *error = "cannot create output file " + quoted(name) + ": " + std::strerror(EBADF);
+  const bool collides = outputs_collide(*route, input) || outputs_collide(*route, output);
+  const int reason = twice || collides ? 0 : creation_error(route);
+  // Compared as held now: its identity may have been learnt just above.
+  for (Target* other = first; other != route; ++other) {
+    twice = twice || outputs_collide(*route, *other);
+  }
+  if (twice) {
+    *error = "route file " + quoted(name) + " is named twice";
     return false;
   }
-  if (reason == 0) reason = creation_error(held);
-  held->reason = reason;
-  *output = reason == 0 ? *held : stream_target(STDOUT_FILENO);
-  return true;
-}
-
-bool hold_routes(const Settings& settings, const Target& input, const Target& output,
-                 std::string* error) {
-  const RouteFiles& routes = settings.route_files;
-  Target* first = &held_targets[held_target_count];
-  for (std::size_t i = 0; i < kRouteFormats; ++i) {
-    if (routes[i] == nullptr) continue;
-    Target* route = &held_targets[held_target_count++];
-    const int found = resolve(routes[i], route);
-    if (found != 0) {
-      *error =
-          "cannot create route file " + quoted(routes[i]) + ": " + std::strerror(found);
-      return false;
-    }
-    bool twice = false;
-    for (Target* other = first; other != route; ++other) {
-      twice = twice || outputs_collide(*route, *other);
-    }
-    const int reason = twice ? 0 : creation_error(route);
-    // Compared as held now: its identity may have been learnt just above.
-    for (Target* other = first; other != route; ++other) {
-      twice = twice || outputs_collide(*route, *other);
-    }
-    if (twice) {
-      *error = "route file " + quoted(routes[i]) + " is named twice";
-      return false;
-    }
-    if (outputs_collide(*route, input) || outputs_collide(*route, output)) {
-      *error = "route file " + quoted(routes[i]) + " is also the input or the output";
-      return false;
-    }
-    if (reason != 0) {
-      *error =
-          "cannot create route file " + quoted(routes[i]) + ": " + std::strerror(reason);
-      return false;
-    }
+  if (outputs_collide(*route, input) || outputs_collide(*route, output)) {
+    *error = "route file " + quoted(name) + " is also the input or the output";
+    return false;
+  }
+  if (reason != 0) {
+    *error = "cannot create route file " + quoted(name) + ": " + std::strerror(reason);
+    return false;
   }
   return true;
 }
 
-FilesCheck check_held_files(const Settings& settings, std::string* error) {
+// Every name is resolved first; then, with their directories locked, each
+// target is checked (placeholders made) and compared.
+FilesCheck check_held_files(const Settings& settings, LockedDirectories* locked,
+                            std::string* error) {
   Target input;
   const FilesCheck input_check = hold_input(settings, &input, error);
   if (input_check != FilesCheck::usable) return input_check;
-  Target output;
-  if (!hold_output(settings.output_file, &output, error)) return FilesCheck::usage_error;
+  Target* held_output = nullptr;
+  int output_resolved = 0;
+  if (!names_standard_stream(settings.output_file)) {
+    held_output = &held_targets[held_target_count++];
+    output_resolved = resolve(settings.output_file, held_output);
+    if (output_resolved != 0 && held_output->unopened_descriptor) {
+      *error = "cannot create output file " + quoted(settings.output_file) + ": " +
+               std::strerror(EBADF);
+      return FilesCheck::usage_error;
+    }
+  }
+  Target* first_route = &held_targets[held_target_count];
+  const char* route_names[kRouteFormats] = {};
+  std::size_t routes = 0;
+  for (const char* name : settings.route_files) {
+    if (name == nullptr) continue;
+    Target* route = &held_targets[held_target_count++];
+    route_names[routes++] = name;
+    if (const int found = resolve(name, route)) {
+      *error = "cannot create route file " + quoted(name) + ": " + std::strerror(found);
+      return FilesCheck::usage_error;
+    }
+  }
+  std::vector<int> directories;
+  for (std::size_t i = 0; i < held_target_count; ++i) {
+    directories.push_back(held_targets[i].directory);
+  }
+  locked->lock(directories);
+
+  const Target output = check_output(held_output, output_resolved);
   if (known(input) && known(output) && S_ISREG(input.status.st_mode) &&
       same_target(input, output)) {
     *error = "the output " +
@@ -714,8 +764,13 @@ FilesCheck check_held_files(const Settings& settings, std::string* error) {
              " is also the input";
     return FilesCheck::usage_error;
   }
-  return hold_routes(settings, input, output, error) ? FilesCheck::usable
-                                                     : FilesCheck::usage_error;
+  for (std::size_t i = 0; i < routes; ++i) {
+    if (!check_route(route_names[i], first_route + i, first_route, input, output,
+                     error)) {
+      return FilesCheck::usage_error;
+    }
+  }
+  return FilesCheck::usable;
 }
 
 // ------------------------------------------------------------------ files --
@@ -884,43 +939,6 @@ int open_target(const Target& target, OutputFile* file) {
 
 // ------------------------------------------------------------ replacement --
 
-// The directories of a set, each locked once, in the order of (device,
-// inode): two runs that share some never wait for each other in a circle.
-class LockedDirectories {
- public:
-  LockedDirectories(OutputFile* const* files, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-      struct stat status {};
-      if (files[i]->directory < 0 || fstat(files[i]->directory, &status) != 0) continue;
-      bool seen = false;
-      for (const Locked& other : locked_) seen = seen || same_file(other.status, status);
-      if (!seen) locked_.push_back({files[i]->directory, status});
-    }
-    std::sort(locked_.begin(), locked_.end(), [](const Locked& a, const Locked& b) {
-      return a.status.st_dev != b.status.st_dev ? a.status.st_dev < b.status.st_dev
-                                                : a.status.st_ino < b.status.st_ino;
-    });
-    // A directory held for paths only cannot be locked; its files go
-    // unguarded against another run, as on a file system without flock.
-    for (const Locked& directory : locked_) {
-      while (flock(directory.fd, LOCK_EX) != 0 && errno == EINTR) {
-      }
-    }
-  }
-  ~LockedDirectories() {
-    for (const Locked& directory : locked_) flock(directory.fd, LOCK_UN);
-  }
-  LockedDirectories(const LockedDirectories&) = delete;
-  LockedDirectories& operator=(const LockedDirectories&) = delete;
-
- private:
-  struct Locked {
-    int fd;
-    struct stat status;
-  };
-  std::vector<Locked> locked_;
-};
-
 // How a file was put in place, for undoing it.
 enum class Placed { not_yet, exchanged, linked, renamed, for_good };
 
@@ -1044,7 +1062,17 @@ void take_standard_descriptors() {
 }
 
 FilesCheck check_files(const Settings& settings, std::string* error) {
-  const FilesCheck check = check_held_files(settings, error);
+  LockedDirectories locked;
+  const FilesCheck check = check_held_files(settings, &locked, error);
+  if (check != FilesCheck::usable) {
+    // Nothing is written: what was held for the run goes before the
+    // placeholders do (a FUSE file system may not bear a file removed
+    // under one name while open under another).
+    for (std::size_t i = 0; i < held_target_count; ++i) {
+      release(held_targets[i].checked);
+      held_targets[i].checked = -1;
+    }
+  }
   remove_placeholders();
   return check;
 }
@@ -1115,7 +1143,10 @@ int replace_output_files(OutputFile* const* files, std::size_t count,
   int error = 0;
   std::size_t done = 0;
   {
-    const LockedDirectories locked(set.data(), set.size());
+    LockedDirectories locked;
+    std::vector<int> directories;
+    for (const OutputFile* file : set) directories.push_back(file->directory);
+    locked.lock(directories);
     std::vector<Placed> placed(set.size(), Placed::not_yet);
     for (; done < set.size(); ++done) {
       error = put_in_place(set[done], &placed[done]);
