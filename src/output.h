@@ -21,14 +21,18 @@
 //   that gcnav opened itself) is a usage error.
 // - Two names are one file when they hold the same file (device and inode:
 //   any spelling, hard links, and on a file system that folds case, any
-//   case). A name not yet taken is made, empty and exclusively, while the
-//   files are checked, so that it has an identity to compare; these
-//   placeholders are removed before the run begins (and by any signal that
-//   ends it), and a name that turns out to be taken already by another
-//   target is refused. Standard input and output are files like any other:
-//   a regular file that is both the input and an output is refused ("the
-//   output is also the input"), as is one file taken by two outputs, unless
-//   it is a terminal or a device, which take several.
+//   case). Two names in one directory that differ only in the case of
+//   ASCII letters are one where the directory folds case (a name made in
+//   small letters is found in capitals): this does not rest on inode
+//   numbers, which some file systems give per name. A name not yet taken
+//   is made, empty and exclusively, while the files are checked, so that
+//   it has an identity to compare; these placeholders are removed before
+//   the run begins (and by any signal that ends it), and a name that turns
+//   out to be taken already by another target is refused. Standard input
+//   and output are files like any other: a regular file that is both the
+//   input and an output is refused ("the output is also the input"), as is
+//   one file taken by two outputs, unless it is a terminal or a device,
+//   which take several.
 // - A named INPUT that cannot be opened is a failure (exit 1, nothing
 //   written) when an OUTPUT file is named; with no OUTPUT file the run
 //   reads standard input instead, and says so.
@@ -51,9 +55,12 @@
 //   in a sticky directory, not a mount point. A route file that fails is a
 //   usage error; an OUTPUT that fails (or cannot be created) gives way to
 //   standard output, with a message.
-// - The files of a run are replaced all or none, under an advisory lock
-//   (flock) on each directory held, taken in the order of (device, inode),
-//   so that two runs writing the same files never mix their sets. Each old
+// - The files of a run are checked, and later replaced all or none, under
+//   an advisory lock (flock) on each directory held, taken in the order of
+//   (device, inode): two gcnav runs writing the same files never see each
+//   other's placeholders and never mix their sets. An existing target is
+//   held open from its check to the end, so its inode number cannot pass
+//   to another file meanwhile. Each old
 //   file is exchanged with its replacement (renameat2 RENAME_EXCHANGE), and
 //   a new file is linked to a name not yet taken; what comes out of the
 //   exchange must be the file that was checked. Should any step fail, the
@@ -65,6 +72,13 @@
 //   told to ignore stays ignored.
 // - Points that wait for the end of a route go to an unnamed file in TMPDIR
 //   (or /tmp).
+// - What this cannot know: a run killed outright (SIGKILL, a power cut)
+//   during the renames themselves, some microseconds, may leave some files
+//   new and a named temporary behind; where the file system cannot exchange
+//   (renameat2), a rename cannot be undone; the lock binds gcnav runs only;
+//   on a file system that gives each spelling of a name its own inode
+//   number (some FUSE ones), a standard stream opened under another case of
+//   the input's name cannot be told from another file.
 #pragma once
 
 #include <signal.h>
