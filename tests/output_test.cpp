@@ -538,11 +538,17 @@ TEST(NoFileLost, ASignalAtAnyMomentLeavesAllFilesOldOrAllNew) {
   set_up(dir);
   write_file(dir / "long.txt", "0\n0\n\n0\n60\n\n");
   write_file(dir / "r.json", "old json\n");
-  // How long a whole run takes here, to spread the signals over it.
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(run_shell(dir, run_command).exit_code(), 0);
-  const double whole_run =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // How long a whole run takes here, to spread the signals over it: the
+  // least of three, so that one run slowed by a busy machine does not send
+  // every signal after the runs have ended.
+  double whole_run = 0;
+  for (int timing = 0; timing < 3; ++timing) {
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(run_shell(dir, run_command).exit_code(), 0);
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    whole_run = timing == 0 ? took : std::min(whole_run, took);
+  }
 
   std::mt19937 random(20261215);
   std::uniform_real_distribution<double> share(0.0, 1.2);
