@@ -2,15 +2,18 @@
 //
 //   gcnav [OPTIONS] [INPUT [OUTPUT]]
 //
-// Problems come from INPUT (standard input when absent, "-" or not found)
-// and results go to OUTPUT (standard output when absent, "-" or not
-// creatable); output.h says how a file is written and replaced. At a
+// Problems come from INPUT (standard input when absent or "-", or when it
+// cannot be opened and no OUTPUT file is named) and results go to OUTPUT
+// (standard output when absent, "-" or not creatable); output.h says how a
+// file is held, written and replaced. At a
 // terminal gcnav prompts for every value; otherwise it echoes each problem
 // before its result, so a file of problems gives a self-contained report.
 // Exit status: 0 when all went well; 1 when the input ended in the middle of
 // a problem or could not be read, when problems with errors were left out,
-// or when the results could not be written; 2 for a usage error.
+// when the results could not be written, or when a named INPUT cannot be
+// opened while an OUTPUT file is named; 2 for a usage error.
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,6 +21,7 @@
 #include "arguments.h"
 #include "loop.h"
 #include "output.h"
+#include "problem.h"
 #include "routes.h"
 #include "text.h"
 #include "usage_text.h"  // generated from docs/gcnav.1
@@ -33,12 +37,12 @@ constexpr std::size_t kOutputBufferBytes = 1 << 16;
 char output_buffer[kOutputBufferBytes];
 
 std::FILE* open_input(const char* name) {
-  std::FILE* in = std::fopen(name, "r");
-  if (in == nullptr) {
+  int error = 0;
+  std::FILE* in = gcnav::open_input_file(name, &error);
+  if (error != 0) {
     std::fprintf(stderr,
                  "gcnav: cannot open input file '%s': %s; reading standard input\n",
-                 gcnav::shown_name(name).c_str(), std::strerror(errno));
-    return stdin;
+                 gcnav::shown_name(name).c_str(), std::strerror(error));
   }
   return in;
 }
@@ -76,6 +80,30 @@ int print_information(const char* text) {
   return finish_report(&out) ? kExitSuccess : kExitFailure;
 }
 
+// The files of the run replace theirs all or none. When they cannot, the
+// report is not lost: it goes to standard output, as for an OUTPUT that
+// cannot be created.
+bool replace_files(gcnav::OutputFile* const* files, std::size_t count,
+                   gcnav::OutputFile* report) {
+  std::size_t failed = 0;
+  const int error = gcnav::replace_output_files(files, count, &failed);
+  if (error == 0) return true;
+  // ESTALE: what the name holds now is not the file that was checked.
+  std::fprintf(stderr, "gcnav: cannot replace %s file '%s': %s; no file was replaced\n",
+               files[failed] == report ? "output" : "route",
+               gcnav::shown_name(files[failed]->name).c_str(),
+               error == ESTALE ? "it changed during the run" : std::strerror(error));
+  if (files[0] == report) {
+    std::fprintf(stderr, "gcnav: the report for '%s' follows on standard output\n",
+                 gcnav::shown_name(report->name).c_str());
+    if (!gcnav::copy_output_file(*report, stdout)) {
+      std::fprintf(stderr, "gcnav: cannot write results to standard output\n");
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) gcnav::discard_output_file(files[i]);
+  return false;
+}
+
 // The report replaces OUTPUT when it was written whole and the input could
 // be read, even if it ended in the middle of a problem: the report of what
 // was read. Route files replace theirs only when the run ended well. All
@@ -86,9 +114,7 @@ int run(gcnav::Settings settings) {
     return kExitUsage;
   }
 
-  std::FILE* in = gcnav::names_standard_stream(settings.input_file)
-                      ? stdin
-                      : open_input(settings.input_file);
+  std::FILE* in = open_input(settings.input_file);
   gcnav::OutputFile report;
   open_report(settings.output_file, &report);
   // Messages name what is really read or written.
@@ -110,21 +136,22 @@ int run(gcnav::Settings settings) {
   const bool routes_written = gcnav::finish_routes(routes, ended_well);
 
   const bool keep_report = written && end != gcnav::ReadStatus::input_unreadable;
-  bool kept = true;
-  {
-    const gcnav::HeldSignals held;
-    if (keep_report) {
-      const int error = gcnav::replace_with_output_file(&report);
-      if (error != 0) {
-        std::fprintf(stderr, "gcnav: cannot replace output file '%s': %s\n",
-                     gcnav::shown_name(report.name).c_str(), std::strerror(error));
-        kept = false;
-      }
-    } else {
-      gcnav::discard_output_file(&report);
-    }
-    kept = gcnav::replace_routes(routes, ended_well && routes_written) && kept;
+  const gcnav::HeldSignals held;
+  gcnav::OutputFile* files[1 + gcnav::kRouteFormats];
+  std::size_t count = 0;
+  if (keep_report) {
+    files[count++] = &report;
+  } else {
+    gcnav::discard_output_file(&report);
   }
+  if (ended_well && routes_written) {
+    count += gcnav::route_outputs(routes, files + count);
+  } else {
+    gcnav::discard_routes(routes);
+  }
+  const bool kept =
+      replace_files(files, count, &report) && (routes == nullptr || routes_written);
+  gcnav::free_routes(routes);
   return ended_well && kept ? kExitSuccess : kExitFailure;
 }
 
@@ -144,7 +171,15 @@ int main(int argc, char** argv) {
     case gcnav::Invocation::usage_error:
       break;
     case gcnav::Invocation::run:
-      if (gcnav::check_files(settings, &error)) return run(settings);
+      switch (gcnav::check_files(settings, &error)) {
+        case gcnav::FilesCheck::usable:
+          return run(settings);
+        case gcnav::FilesCheck::no_input:
+          std::fprintf(stderr, "gcnav: %s\n", error.c_str());
+          return kExitFailure;
+        case gcnav::FilesCheck::usage_error:
+          break;
+      }
       break;
   }
   std::fprintf(stderr, "gcnav: %s; see 'gcnav --help'\n", error.c_str());

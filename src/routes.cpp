@@ -40,7 +40,7 @@ bool finish_file(RouteFile* file) {
 
 void discard_file(RouteFile* file) {
   if (file->name == nullptr) return;
-  if (file->temporary.empty()) {
+  if (file->directory < 0) {
     std::fprintf(stderr, "gcnav: route file '%s' is incomplete: the run failed\n",
                  shown_name(file->name).c_str());
     return;
@@ -48,12 +48,6 @@ void discard_file(RouteFile* file) {
   discard_output_file(file);
   std::fprintf(stderr, "gcnav: route file '%s' not written: the run failed\n",
                shown_name(file->name).c_str());
-}
-
-bool keep_file(RouteFile* file) {
-  const int error = replace_with_output_file(file);
-  if (error != 0) report_file_error("cannot replace", *file, error);
-  return error == 0;
 }
 
 // ----------------------------------------------------------- the formats --
@@ -166,18 +160,42 @@ bool finish_routes(Routes* routes, bool run_ended_well) {
   return written;
 }
 
+std::size_t route_outputs(Routes* routes, OutputFile** files) {
+  if (routes == nullptr) return 0;
+  std::size_t count = 0;
+  for (RouteFile& file : routes->files) {
+    if (file.name != nullptr) files[count++] = &file;
+  }
+  return count;
+}
+
+void discard_routes(Routes* routes) {
+  if (routes == nullptr) return;
+  for (RouteFile& file : routes->files) discard_file(&file);
+}
+
+void free_routes(Routes* routes) {
+  if (routes == nullptr) return;
+  for (RouteFile& file : routes->files) discard_output_file(&file);
+  delete routes;
+}
+
 bool replace_routes(Routes* routes, bool keep) {
   if (routes == nullptr) return true;
-  bool kept = true;
-  for (RouteFile& file : routes->files) {
-    if (keep) {
-      kept = keep_file(&file) && kept;
-    } else {
-      discard_file(&file);
+  bool kept = keep;
+  if (keep) {
+    OutputFile* files[kRouteFormats];
+    std::size_t failed = 0;
+    const int error = replace_output_files(files, route_outputs(routes, files), &failed);
+    if (error != 0) {
+      report_file_error("cannot replace", *static_cast<RouteFile*>(files[failed]), error);
+      kept = false;
     }
+  } else {
+    discard_routes(routes);
   }
-  delete routes;
-  return keep && kept;
+  free_routes(routes);
+  return kept;
 }
 
 bool close_routes(Routes* routes, bool run_ended_well) {

@@ -20,6 +20,8 @@
 // known only at its end, in such a file.
 #pragma once
 
+#include <cstddef>
+
 #include "passage.h"
 #include "problem.h"
 #include "track.h"
@@ -28,6 +30,7 @@ namespace gcnav {
 
 // The route files of a run.
 struct Routes;
+struct OutputFile;  // output.h
 
 // Creates the route files named (checked already by check_files): *routes
 // is null when none is. False, with the reason
@@ -43,9 +46,19 @@ bool open_routes(const RouteFiles& files, Routes** routes, const PassagePlan& pl
 // True when every route file holds the whole run.
 bool finish_routes(Routes* routes, bool run_ended_well);
 
-// When `keep`, each route file replaces its FILE; otherwise the temporary
-// files go and standard error says so. Frees the routes. Call with the
-// signals held (output.h). True when every route file was kept.
+// The route files of the run, for replace_output_files (output.h) to
+// replace with the other files of the run as one set; their number.
+std::size_t route_outputs(Routes* routes, OutputFile** files);
+
+// The temporary files go, and standard error says so.
+void discard_routes(Routes* routes);
+
+// Closes what is still open (a temporary file goes) and frees the routes.
+void free_routes(Routes* routes);
+
+// When `keep`, the route files replace theirs, all or none; otherwise the
+// temporary files go and standard error says so. Frees the routes. Call
+// with the signals held (output.h). True when every route file was kept.
 bool replace_routes(Routes* routes, bool keep);
 
 // Both for a run with no other output file: finishes the route files and
