@@ -171,7 +171,8 @@ int main(int argc, char** argv) {
     case gcnav::Invocation::usage_error:
       break;
     case gcnav::Invocation::run:
-      switch (gcnav::check_files(settings, &error)) {
+      switch (gcnav::check_files(
+          {settings.input_file, settings.output_file, settings.route_files}, &error)) {
         case gcnav::FilesCheck::usable:
           return run(settings);
         case gcnav::FilesCheck::no_input:

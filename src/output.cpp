@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "arguments.h"
+
 namespace gcnav {
 namespace {
 
@@ -638,8 +640,8 @@ void remove_placeholders() {
 }
 
 // The input, opened once: its descriptor is what the run reads.
-FilesCheck hold_input(const Settings& settings, Target* input, std::string* error) {
-  const char* name = settings.input_file;
+FilesCheck hold_input(const RunFiles& files, Target* input, std::string* error) {
+  const char* name = files.input_file;
   if (names_standard_stream(name)) {
     *input = stream_target(STDIN_FILENO);
     return FilesCheck::usable;
@@ -673,10 +675,10 @@ FilesCheck hold_input(const Settings& settings, Target* input, std::string* erro
     return FilesCheck::usable;
   }
   release(reached.directory);
-  if (!names_standard_stream(settings.output_file)) {
+  if (!names_standard_stream(files.output_file)) {
     *error = "cannot open input file " + quoted(name) + ": " +
-             std::strerror(input_error) + "; output file " +
-             quoted(settings.output_file) + " not written";
+             std::strerror(input_error) + "; output file " + quoted(files.output_file) +
+             " not written";
     return FilesCheck::no_input;
   }
   *input = stream_target(STDIN_FILENO);
@@ -721,18 +723,18 @@ bool check_route(const char* name, Target* route, Target* first, const Target& i
 
 // Every name is resolved first; then, with their directories locked, each
 // target is checked (placeholders made) and compared.
-FilesCheck check_held_files(const Settings& settings, LockedDirectories* locked,
+FilesCheck check_held_files(const RunFiles& files, LockedDirectories* locked,
                             std::string* error) {
   Target input;
-  const FilesCheck input_check = hold_input(settings, &input, error);
+  const FilesCheck input_check = hold_input(files, &input, error);
   if (input_check != FilesCheck::usable) return input_check;
   Target* held_output = nullptr;
   int output_resolved = 0;
-  if (!names_standard_stream(settings.output_file)) {
+  if (!names_standard_stream(files.output_file)) {
     held_output = &held_targets[held_target_count++];
-    output_resolved = resolve(settings.output_file, held_output);
+    output_resolved = resolve(files.output_file, held_output);
     if (output_resolved != 0 && held_output->unopened_descriptor) {
-      *error = "cannot create output file " + quoted(settings.output_file) + ": " +
+      *error = "cannot create output file " + quoted(files.output_file) + ": " +
                std::strerror(EBADF);
       return FilesCheck::usage_error;
     }
@@ -740,7 +742,7 @@ FilesCheck check_held_files(const Settings& settings, LockedDirectories* locked,
   Target* first_route = &held_targets[held_target_count];
   const char* route_names[kRouteFormats] = {};
   std::size_t routes = 0;
-  for (const char* name : settings.route_files) {
+  for (const char* name : files.route_files) {
     if (name == nullptr) continue;
     Target* route = &held_targets[held_target_count++];
     route_names[routes++] = name;
@@ -760,7 +762,7 @@ FilesCheck check_held_files(const Settings& settings, LockedDirectories* locked,
       same_target(input, output)) {
     *error = "the output " +
              (output.stream == STDOUT_FILENO ? std::string("(standard output)")
-                                             : quoted(settings.output_file)) +
+                                             : quoted(files.output_file)) +
              " is also the input";
     return FilesCheck::usage_error;
   }
@@ -1061,9 +1063,9 @@ void take_standard_descriptors() {
   }
 }
 
-FilesCheck check_files(const Settings& settings, std::string* error) {
+FilesCheck check_files(const RunFiles& files, std::string* error) {
   LockedDirectories locked;
-  const FilesCheck check = check_held_files(settings, &locked, error);
+  const FilesCheck check = check_held_files(files, &locked, error);
   if (check != FilesCheck::usable) {
     // Nothing is written: what was held for the run goes before the
     // placeholders do (a FUSE file system may not bear a file removed

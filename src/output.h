@@ -89,7 +89,7 @@
 #include <cstdio>
 #include <string>
 
-#include "arguments.h"
+#include "problem.h"
 
 namespace gcnav {
 
@@ -111,7 +111,13 @@ enum class FilesCheck {
 // creatable and replaceable, named once, and neither the input nor the
 // output. Anything else than `usable` comes with a one-line `error`
 // (without "gcnav: ").
-FilesCheck check_files(const Settings& settings, std::string* error);
+// The names come from the command line; null or "-" is a standard stream.
+struct RunFiles {
+  const char* input_file = nullptr;
+  const char* output_file = nullptr;
+  RouteFiles route_files{};  // by RouteFormat; null for none
+};
+FilesCheck check_files(const RunFiles& files, std::string* error);
 
 // The input held by check_files (null or "-": standard input). Standard
 // input too when the named file could not be opened: `error` then holds

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "../arguments.h"  // shown_name
 #include "../calendar.h"
 #include "../constants.h"
 #include "../notation.h"
