@@ -123,6 +123,13 @@ struct DottedReading {
 };
 DottedReading read_dotted(const char* text, AngleKind kind);
 
+// The plain dotted line nearly every file holds: an optional leading minus,
+// then one to three runs of one to four figures joined by single points
+// ("-33.52.07"), then the line end. Such a line is inside the grammar below
+// and its reading needs no letter, so it is read in one pass, as read_dotted
+// reads it; false for any other line, which the two full passes take.
+bool read_plain_dotted(const char* text, std::size_t length, DottedReading* reading);
+
 // ---- the grammar of a value line
 //
 // What each notation reads without a word. A line outside it is read as the
