@@ -296,28 +296,6 @@ bool take_option(int code, const char* value, Settings* settings, AngleTexts* an
 
 }  // namespace
 
-std::string shown_name(const char* name) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string shown;
-  for (const char* p = name; p != nullptr && *p != '\0'; ++p) {
-    const auto byte = static_cast<unsigned char>(*p);
-    if (byte == '\n') {
-      shown += "\\n";
-    } else if (byte == '\t') {
-      shown += "\\t";
-    } else if (byte == '\\') {
-      shown += "\\\\";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      shown += "\\x";
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 0xF];
-    } else {
-      shown += static_cast<char>(byte);
-    }
-  }
-  return shown;
-}
-
 Invocation parse_arguments(int argc, char** argv, Settings* settings,
                            std::string* error) {
   opterr = 0;
