@@ -44,14 +44,19 @@ void add_two_digits(Message* message, int value) {
   add(message, std::string_view(pair, 2));
 }
 
-// A byte of the user's text, shown so that the message stays one line.
+[[gnu::noinline]] void add_escape(Message* message, unsigned char byte) {
+  char shown[kLongestShownByte];
+  add(message, std::string_view(shown, show_escaped_byte(byte, shown)));
+}
+
+// A byte of the user's text, shown so that the message stays one line (the
+// escapes apart, so that a plain byte costs a test and its copy).
 void add_escaped(Message* message, unsigned char byte) {
   if (shows_as_itself(byte)) {
     add(message, static_cast<char>(byte));
-    return;
+  } else {
+    add_escape(message, byte);
   }
-  char shown[kLongestShownByte];
-  add(message, std::string_view(shown, show_escaped_byte(byte, shown)));
 }
 
 // A value as typed: its text up to the line end, in quotes, with control
