@@ -216,25 +216,6 @@ RoutePoint route_point(double colatitude, double longitude, double heading,
                      static_cast<double>(radians_to_degrees(heading)), run_arc);
 }
 
-// A count (never negative), in decimal.
-void append_count(TextLine* line, std::int64_t count) {
-  auto value = static_cast<std::uint64_t>(count > 0 ? count : 0);
-  char digits[24];
-  char* const end = digits + sizeof digits;
-  char* first = end;
-  do {
-    *--first = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  append_text(line, std::string_view(first, static_cast<std::size_t>(end - first)));
-}
-
-// Two digits, as minutes and seconds are written in names: 04, 59.
-void append_two_digits(TextLine* line, int value) {
-  append_char(line, static_cast<char>('0' + value / 10 % 10));
-  append_char(line, static_cast<char>('0' + value % 10));
-}
-
 // 50°22'00" N: the report's position notation without its padding, in UTF-8,
 // with `second_mark` for the double quote (JSON escapes it).
 void append_position_name(TextLine* line, DmsAngle angle, char letter,
