@@ -331,6 +331,30 @@ TEST_F(DocsTest, ChangelogsNewestReleaseIsTheProjectVersion) {
   EXPECT_EQ(newest, GCNAV_PROJECT_VERSION);
 }
 
+// The Debian package the README names is the one the package preset builds:
+// CPack's default name, gcnav_VERSION_ARCH.deb, carries the project version,
+// so a release that forgets the README fails here. A name with a wildcard
+// (gcnav_*.deb, as apt-get is given it) stays right from one release to the
+// next.
+TEST_F(DocsTest, ReadmesPackageFileIsTheProjectVersion) {
+  const std::string readme = read_file(kSourceDir / "README.md");
+  const std::string expected =
+      std::string("gcnav_") + GCNAV_PROJECT_VERSION + "_amd64.deb";
+  int named = 0;
+  for (std::size_t at = readme.find("gcnav_"); at != std::string::npos;
+       at = readme.find("gcnav_", at + 1)) {
+    const std::size_t end = readme.find(".deb", at);
+    if (end == std::string::npos) break;
+    const std::string name = readme.substr(at, end + 4 - at);
+    if (name.find_first_of(" \n`") != std::string::npos ||
+        name.find('*') != std::string::npos)
+      continue;
+    ++named;
+    EXPECT_EQ(name, expected) << "the README names the package " << name;
+  }
+  EXPECT_GT(named, 0) << "the README names no package file with its version";
+}
+
 TEST_F(DocsTest, HelpAndVersionFailWhenTheyCannotBeWritten) {
   for (const char* option : {"--help", "--version"}) {
     const Outcome full = run_gcnav({.args = {option},
