@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,8 @@ const fs::path kManualPage = kSourceDir / "docs" / "gcnav.1";
 const fs::path kChartManualPage = kSourceDir / "docs" / "gcnav-chart.1";
 const fs::path kExamplesDir = kSourceDir / "examples";
 
+using gcnav_test::lines_of;
+using gcnav_test::Newline;
 using gcnav_test::read_file;
 using gcnav_test::run_gcnav;
 using gcnav_test::RunOptions;
@@ -35,8 +38,8 @@ using Outcome = gcnav_test::RunResult;
 
 // Words separated by single blanks: compares text whatever its line breaks,
 // justification or tabs.
-std::string words_of(const std::string& text) {
-  std::istringstream in(text);
+std::string words_of(std::string_view text) {
+  std::istringstream in{std::string(text)};
   std::string word, words;
   while (in >> word) words += (words.empty() ? "" : " ") + word;
   return words;
@@ -52,13 +55,6 @@ std::string utf8_of_report(const std::string& report) {
       text += c;
   }
   return text;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 std::vector<fs::path> example_problem_files() {
@@ -158,7 +154,7 @@ TEST_F(DocsTest, ManualPageRendersWithManAndHasEverySection) {
   EXPECT_EQ(page.exit_code(), 0);
   EXPECT_EQ(page.err, "");
   EXPECT_EQ(page.out.rfind("GCNAV(1)", 0), 0u) << page.out.substr(0, 200);
-  const std::vector<std::string> lines = lines_of(page.out);
+  const std::vector<std::string_view> lines = lines_of(page.out, Newline::dropped);
   for (const char* section : kManualSections) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), section), lines.end())
         << "no section heading " << section;
@@ -199,7 +195,7 @@ std::vector<std::string> manual_option_tags(const std::string& page) {
   std::vector<std::string> tags;
   bool in_options = false, after_tag = false;
   std::string previous;
-  for (const std::string& line : lines_of(page)) {
+  for (const std::string_view line : lines_of(page, Newline::dropped)) {
     if (!line.empty() && line[0] != ' ') in_options = line == "OPTIONS";
     const bool tag = in_options && line.rfind("       -", 0) == 0 &&
                      (words_of(previous).empty() || after_tag);
@@ -221,7 +217,7 @@ TEST_F(DocsTest, HelpIsAQuickReferenceAndReadsNoInput) {
   EXPECT_EQ(h.out, help.out);
   EXPECT_EQ(help.out.find("Departure from"), std::string::npos) << "input was read";
 
-  const std::vector<std::string> lines = lines_of(help.out);
+  const std::vector<std::string_view> lines = lines_of(help.out, Newline::dropped);
   EXPECT_LE(lines.size(), kMostHelpLines) << help.out;
   for (const std::string& line : lines) {
     EXPECT_LE(line.size(), kTerminalColumns) << line;
@@ -282,7 +278,9 @@ TEST_F(DocsTest, HelpIsTheManualPageWordForWord) {
   const std::string rest = "The manual page (man gcnav) has the rest";
   const std::size_t rest_at = help.find(rest);
   ASSERT_NE(rest_at, std::string::npos);
-  const std::vector<std::string> lines = lines_of(help.substr(0, rest_at));
+  const std::string synopsis_and_options = help.substr(0, rest_at);
+  const std::vector<std::string_view> lines =
+      lines_of(synopsis_and_options, Newline::dropped);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "SYNOPSIS");
   for (const std::string& line : lines) {
@@ -302,7 +300,8 @@ std::string expected_version_text() {
   const std::size_t at = geodsolve.out.find(marker);
   if (at == std::string::npos) return {};
   const std::string geographiclib = words_of(geodsolve.out.substr(at + marker.size()));
-  const std::string licence = lines_of(read_file(kSourceDir / "LICENSE")).at(0);
+  const std::string licence_text = read_file(kSourceDir / "LICENSE");
+  const std::string licence{lines_of(licence_text, Newline::dropped).at(0)};
   return std::string("gcnav ") + GCNAV_PROJECT_VERSION + "\nBuilt with GeographicLib " +
          geographiclib + "\nLicence: " + licence + "\n";
 }
@@ -311,8 +310,10 @@ TEST_F(DocsTest, VersionNamesGcnavGeographicLibAndTheLicence) {
   const Outcome version = gcnav({"--version"}, kExamplesDir / "oresund.txt");
   EXPECT_EQ(version.exit_code(), 0);
   EXPECT_EQ(version.err, "");
-  EXPECT_EQ(lines_of(version.out).at(0), std::string("gcnav ") + GCNAV_PROJECT_VERSION);
-  EXPECT_EQ(lines_of(read_file(kSourceDir / "LICENSE")).at(0), "MIT License");
+  EXPECT_EQ(lines_of(version.out, Newline::dropped).at(0),
+            std::string("gcnav ") + GCNAV_PROJECT_VERSION);
+  const std::string licence = read_file(kSourceDir / "LICENSE");
+  EXPECT_EQ(lines_of(licence, Newline::dropped).at(0), "MIT License");
   if (!fs::exists("/usr/bin/GeodSolve"))
     GTEST_SKIP() << "GeodSolve is not installed (Debian: geographiclib-tools)";
   EXPECT_EQ(version.out, expected_version_text());
@@ -483,7 +484,7 @@ TEST_F(DocsTest, InstallPackagesAsksForWhatIsMissingOnly) {
   for (const Case& c : cases) {
     const Outcome dry = install(c.set, c.missing);
     EXPECT_EQ(dry.exit_code(), 0) << c.set;
-    const std::vector<std::string> commands = lines_of(dry.out);
+    const std::vector<std::string_view> commands = lines_of(dry.out, Newline::dropped);
     ASSERT_EQ(commands.size(), 2u) << dry.out;
     EXPECT_NE(commands[0].find("apt-get update"), std::string::npos) << commands[0];
     const std::size_t at = commands[1].find(install_command);
@@ -566,7 +567,7 @@ TEST_F(DocsTest, ExampleFilesHoldWholeProblemsWithTheirSpareLines) {
     const std::string text = read_file(file);
     ASSERT_FALSE(text.empty()) << file;
     ASSERT_EQ(text.back(), '\n') << file;
-    const std::vector<std::string> lines = lines_of(text);
+    const std::vector<std::string_view> lines = lines_of(text, Newline::dropped);
     std::size_t next = 0, problems = 0;
     while (next < lines.size()) {
       ASSERT_LE(next + 4, lines.size()) << file << ": problem cut short";
@@ -586,7 +587,7 @@ TEST_F(DocsTest, ExampleFilesHoldWholeProblemsWithTheirSpareLines) {
     fs::path report = file;
     const std::string echoed = read_file(report.replace_extension(".report"));
     std::size_t departures = 0;
-    for (const std::string& line : lines_of(echoed)) {
+    for (const std::string_view line : lines_of(echoed, Newline::dropped)) {
       departures += line.rfind(gcnav_test::kDepartureLabel, 0) == 0;
     }
     EXPECT_EQ(departures, problems) << file;
@@ -598,7 +599,8 @@ TEST_F(DocsTest, ExampleFilesHoldWholeProblemsWithTheirSpareLines) {
 TEST_F(DocsTest, DocumentedReportLinesComeFromTheExamples) {
   std::set<std::string> real_lines;
   for (const fs::path& report : example_reports()) {
-    for (const std::string& line : lines_of(utf8_of_report(read_file(report)))) {
+    const std::string text = utf8_of_report(read_file(report));
+    for (const std::string_view line : lines_of(text, Newline::dropped)) {
       real_lines.insert(words_of(line));
     }
   }
@@ -641,7 +643,7 @@ TEST_F(DocsTest, DocumentedReportLinesComeFromTheExamples) {
       {"README.md", read_file(kSourceDir / "README.md")}, {"docs/gcnav.1", manual.out}};
   for (const auto& [name, text] : documents) {
     int shown = 0;
-    for (const std::string& line : lines_of(text)) {
+    for (const std::string_view line : lines_of(text, Newline::dropped)) {
       const std::string words = words_of(line);
       if (!is_report_line(words)) continue;
       ++shown;
