@@ -162,7 +162,7 @@ TEST_F(DocsTest, ManualPageRendersWithManAndHasEverySection) {
   // A request or escape that the formatter did not understand shows through
   // as a backslash or as a line that starts with a dot.
   EXPECT_EQ(page.out.find('\\'), std::string::npos);
-  for (const std::string& line : lines) {
+  for (const std::string_view line : lines) {
     EXPECT_NE(words_of(line).rfind('.', 0), 0u) << line;
   }
 }
@@ -219,7 +219,7 @@ TEST_F(DocsTest, HelpIsAQuickReferenceAndReadsNoInput) {
 
   const std::vector<std::string_view> lines = lines_of(help.out, Newline::dropped);
   EXPECT_LE(lines.size(), kMostHelpLines) << help.out;
-  for (const std::string& line : lines) {
+  for (const std::string_view line : lines) {
     EXPECT_LE(line.size(), kTerminalColumns) << line;
   }
   for (unsigned char c : help.out) {
@@ -235,7 +235,7 @@ TEST_F(DocsTest, HelpIsAQuickReferenceAndReadsNoInput) {
             0u)
       << help.out;
   for (const char* option : kOptions) {
-    const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+    const auto line = std::find_if(lines.begin(), lines.end(), [&](std::string_view l) {
       return l.rfind(std::string("  ") + option, 0) == 0;
     });
     EXPECT_NE(line, lines.end()) << "help lacks a line for " << option;
@@ -247,9 +247,9 @@ TEST_F(DocsTest, HelpIsAQuickReferenceAndReadsNoInput) {
         "The manual page (man gcnav) has the rest"}) {
     EXPECT_NE(text.find(phrase), std::string::npos) << "help lacks: " << phrase;
   }
-  const auto examples =
-      std::count_if(lines.begin(), lines.end(),
-                    [](const std::string& l) { return l.rfind("  $ gcnav ", 0) == 0; });
+  const auto examples = std::count_if(lines.begin(), lines.end(), [](std::string_view l) {
+    return l.rfind("  $ gcnav ", 0) == 0;
+  });
   EXPECT_EQ(examples, 4) << help.out;
 
   // Every option of the manual page is in the quick reference.
@@ -283,7 +283,7 @@ TEST_F(DocsTest, HelpIsTheManualPageWordForWord) {
       lines_of(synopsis_and_options, Newline::dropped);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "SYNOPSIS");
-  for (const std::string& line : lines) {
+  for (const std::string_view line : lines) {
     EXPECT_NE(manual.find(words_of(line)), std::string::npos)
         << "not in the manual page:\n"
         << line;
@@ -490,7 +490,8 @@ TEST_F(DocsTest, InstallPackagesAsksForWhatIsMissingOnly) {
     const std::size_t at = commands[1].find(install_command);
     ASSERT_NE(at, std::string::npos) << commands[1];
     std::vector<std::string> packages;
-    std::istringstream words(commands[1].substr(at + install_command.size()));
+    std::istringstream words{
+        std::string(commands[1].substr(at + install_command.size()))};
     for (std::string word; words >> word;) packages.push_back(word);
     auto next = packages.begin();
     for (const std::string& package : c.asked) {

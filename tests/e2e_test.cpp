@@ -296,7 +296,7 @@ TEST(TrackOverPole, HeaderAndEveryTableLineFollowTheMeridians) {
     if (k < 270) {
       // Northbound on meridian 0. The heading is 0 or its reflection 360,
       // as the sign of a difference of longitude of a few 1e-8 rad falls.
-      const std::string rest = line.substr(start.size());
+      const std::string rest{line.substr(start.size())};
       const std::string meridian =
           position_field(0, 0, 0, 'E') + gcnav_test::kWaypointHeadingLabel;
       EXPECT_TRUE(rest == meridian + heading_field(0, 0, 0, "N") + "\n" ||

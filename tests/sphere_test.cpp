@@ -363,12 +363,14 @@ TEST_P(Clamps, BeyondTheDomainGiveTheEndValueAndNextToItStayNear) {
                 std::fabs(s.result - clamp.end) < s.allowance)
         << s.input << " gives " << s.result;
   }
-  if (clamp.must_reach) EXPECT_GT(beyond, 0) << "no input reached beyond the domain";
+  if (clamp.must_reach) {
+    EXPECT_GT(beyond, 0) << "no input reached beyond the domain";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sphere, Clamps, testing::ValuesIn(kClamps),
-                         [](const testing::TestParamInfo<Clamp>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<Clamp>& row) {
+                           return std::string(row.param.name);
                          });
 
 // Inputs that lie beyond the half-angle formula's domain in truth, not only
