@@ -130,10 +130,8 @@ void expect_no_temporary_file(const fs::path& dir) {
 RunResult run_shell(const TempDir& dir, const std::string& command,
                     std::vector<std::string> environment = {}) {
   environment.insert(environment.begin(), "TMPDIR=" + (dir / "tmp").string());
-  return run_gcnav(RunOptions{.args = {"-c", "G=\"$0\"; " + command, GCNAV_BINARY},
-                              .environment = environment,
-                              .directory = dir.path().string(),
-                              .program = "/bin/sh"});
+  return gcnav_test::run_shell(
+      command, {.directory = dir.path().string(), .environment = environment});
 }
 
 void run_cases(const std::vector<SlipCase>& cases) {
