@@ -402,12 +402,12 @@ def main():
     checks = []
     if "geod" in by("direct"):
         value = lead("direct", "geod")
-        checks.append((value >= 1.5, f"direct problems/s >= 1.5x geod: {value:.2f}x"))
+        checks.append((value >= 3, f"direct problems/s >= 3x geod: {value:.2f}x"))
     if "GeodSolve" in by("direct"):
         value = lead("direct", "GeodSolve")
         checks.append((value >= 5, f"direct problems/s >= 5x GeodSolve: {value:.2f}x"))
     value = lead("inverse", "floor")
-    checks.append((value >= 1.0, f"table lines/s >= 1.0x the floor: {value:.2f}x"))
+    checks.append((value >= 1.5, f"table lines/s >= 1.5x the floor: {value:.2f}x"))
     value = lead("inverse", "routes")
     checks.append((value <= 1.5, f"inverse run with three route files <= 1.5x the "
                                  f"time without: {value:.2f}x"))

@@ -48,6 +48,7 @@
 #include <string>
 #include <string_view>
 
+#include "earth.h"
 #include "loop.h"
 #include "routes.h"
 
@@ -460,7 +461,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool routes_wanted = false;
   if ((choice & 64) == 0 && size > 1) {
     const std::uint8_t more = data[options++];
-    if ((more & 1) != 0) settings.earth = gcnav::EarthModel::wgs84;
+    if ((more & 1) != 0 && !gcnav::earth_named("wgs84", &settings.earth)) std::abort();
     settings.sailings = (more & 2) != 0;
     if ((more >> 5) != 0) settings.table_interval = kIntervals[more >> 5];
     // A third byte, where the first holds both 4 and 16 (no seed of a plain

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "earth.h"
 #include "notation.h"
 #include "route_formats.h"
 
@@ -175,6 +176,18 @@ bool take_angles(const AngleTexts& texts, Settings* settings, std::string* error
   return true;
 }
 
+// The names of the earths, as a message lists them: 'sphere' or 'wgs84'.
+std::string earth_names() {
+  std::string names;
+  for (std::size_t row = 0; row < kEarths; ++row) {
+    if (row > 0) names += row + 1 == kEarths ? " or " : ", ";
+    names += "'";
+    names += kEarthRows[row].name;
+    names += "'";
+  }
+  return names;
+}
+
 std::string option_name(int argc, char** argv) {
   // getopt_long leaves optind past the word that held the bad option.
   const int index = optind - 1;
@@ -282,11 +295,8 @@ bool take_option(int code, const char* value, Settings* settings, AngleTexts* an
       *error = "--angles takes 'dotted' or 'degrees', not '" + shown_name(value) + "'";
       return false;
     case kEarth:
-      if (text == "sphere" || text == "wgs84") {
-        settings->earth = text == "sphere" ? EarthModel::sphere : EarthModel::wgs84;
-        return true;
-      }
-      *error = "--earth takes 'sphere' or 'wgs84', not '" + shown_name(value) + "'";
+      if (earth_named(text, &settings->earth)) return true;
+      *error = "--earth takes " + earth_names() + ", not '" + shown_name(value) + "'";
       return false;
     case kEvery:
       if (parse_interval(value, &settings->table_interval)) return true;
@@ -313,28 +323,6 @@ bool take_option(int code, const char* value, Settings* settings, AngleTexts* an
 }
 
 }  // namespace
-
-std::string shown_name(const char* name) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string shown;
-  for (const char* p = name; p != nullptr && *p != '\0'; ++p) {
-    const auto byte = static_cast<unsigned char>(*p);
-    if (byte == '\n') {
-      shown += "\\n";
-    } else if (byte == '\t') {
-      shown += "\\t";
-    } else if (byte == '\\') {
-      shown += "\\\\";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      shown += "\\x";
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 0xF];
-    } else {
-      shown += static_cast<char>(byte);
-    }
-  }
-  return shown;
-}
 
 Invocation parse_arguments(int argc, char** argv, Settings* settings,
                            std::string* error) {

@@ -18,6 +18,7 @@
 
 #include "passage.h"
 #include "problem.h"
+#include "text.h"
 
 namespace gcnav {
 
@@ -44,9 +45,5 @@ enum class Invocation { run, help, version, usage_error };
 // Parses the command line into settings. On a usage error, `error` holds one
 // line (without "gcnav: " and without a newline) naming the problem.
 Invocation parse_arguments(int argc, char** argv, Settings* settings, std::string* error);
-
-// A name as it can be shown in a one-line message: control characters and
-// backslashes escaped (\n, \t, \\, \xHH).
-std::string shown_name(const char* name);
 
 }  // namespace gcnav

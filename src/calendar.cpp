@@ -145,12 +145,6 @@ TimeReading read_utc_time(const char* text) {
 
 namespace {
 
-void append_two(TextLine* line, int value) {
-  char pair[2];
-  put_digit_pair(pair, static_cast<unsigned>(value));
-  append_text(line, std::string_view(pair, 2));
-}
-
 // "YYYY-MM-DD" of the day, for a DayPage.
 void write_day(std::int64_t day, char* text) {
   const CivilDate date = date_of(day);
@@ -187,7 +181,7 @@ void append_iso_second(TextLine* line, std::int64_t second) {
   append_minute(line, second / kSecondsPerMinuteOfTime, &page);
   line->bytes[line->length - 6] = 'T';
   append_char(line, ':');
-  append_two(line, static_cast<int>(second % kSecondsPerMinuteOfTime));
+  append_two_digits(line, static_cast<int>(second % kSecondsPerMinuteOfTime));
   append_char(line, 'Z');
 }
 

@@ -1,8 +1,55 @@
 #include "earth.h"
 
+#include <array>
+#include <cmath>
+#include <utility>
+
 #include "notation.h"
 
 namespace gcnav {
+namespace {
+
+// GeographicLib's series for the rhumb line, exact to round-off for a
+// flattening under this, is the one its own WGS84 uses; the sphere's rhumb
+// line is solved by the exact addition theorem. (The two differ in the last
+// bits, which a third decimal of a nautical mile can show: each earth keeps
+// the one its reports were made with.)
+constexpr double kRhumbSeriesFlattening = 0.01;
+
+bool rhumb_by_series(const EarthRow& row) {
+  return row.flattening != 0 && std::fabs(row.flattening) < kRhumbSeriesFlattening;
+}
+
+Earth earth_from(const EarthRow& row) {
+  return Earth{
+      GeographicLib::Geodesic(row.equatorial_radius, row.flattening),
+      GeographicLib::Rhumb(row.equatorial_radius, row.flattening, !rhumb_by_series(row))};
+}
+
+template <std::size_t... Rows>
+std::array<Earth, kEarths> earths_from_rows(std::index_sequence<Rows...>) {
+  return {earth_from(kEarthRows[Rows])...};
+}
+
+}  // namespace
+
+bool earth_named(std::string_view name, EarthModel* earth) {
+  for (std::size_t row = 0; row < kEarths; ++row) {
+    if (kEarthRows[row].name == name) {
+      earth->row = static_cast<std::uint8_t>(row);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Built once per run, at the first question that needs GeographicLib (most
+// runs of the plain calculator ask none).
+const Earth& earth_of(EarthModel earth) {
+  static const std::array<Earth, kEarths> earths =
+      earths_from_rows(std::make_index_sequence<kEarths>{});
+  return earths[earth.row];
+}
 
 Leg direct_leg(EarthModel earth, const NavProblem& problem) {
   const NavProblem sailed =

@@ -1,19 +1,27 @@
 // The earth: every answer that depends on the chosen model.
 //
-// The report and the route files ask here and never branch on the model. A
-// model's own room solves its problems (sphere.h: the sphere of the plain
-// calculator, by its spherical triangle; ellipsoid.h: WGS84, by
-// GeographicLib); below, each model is one record of static members that
-// names its room's answers, and on_earth is the one place that turns the
-// run's EarthModel into that record. A new model is an EarthModel value, its
-// room, its record and one case of on_earth.
+// The report and the route files ask here and never branch on the model.
+// The earths a run may choose are the rows of kEarthRows (name, equatorial
+// radius, flattening), and GeographicLib solves every one of them, built once
+// per run into an Earth record of its Geodesic and Rhumb. The first row is
+// the sphere of the plain calculator, which also keeps its own spherical
+// triangle (sphere.h) for the problems whose printed bytes it sets. Below,
+// each way of solving is one record that names its answers (SphereEarth: the
+// triangle, and GeographicLib for the rest; EllipsoidEarth: GeographicLib on
+// the row's ellipsoid), and on_earth is the one place that turns the run's
+// EarthModel into that record. A new ellipsoid is one row.
 //
 // Same units and records as every solver (problem.h): radians, colatitudes,
 // and distances as arcs on which one nautical mile is one minute.
 #pragma once
 
+#include <GeographicLib/Geodesic.hpp>
+#include <GeographicLib/Rhumb.hpp>
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 #include <limits>
+#include <string_view>
 
 #include "constants.h"
 #include "ellipsoid.h"
@@ -23,6 +31,36 @@
 
 namespace gcnav {
 
+// The sphere on which a nautical mile of 1852 m is one minute of arc.
+inline constexpr double kSphereRadius =
+    kMetresPerNauticalMile * kNauticalMilesPerDegree * kDegreesPerHalfTurn / kPi;
+
+// The earths --earth names, one row each: the name, the equatorial radius in
+// metres and the flattening. The row of EarthModel::sphere comes first.
+struct EarthRow {
+  std::string_view name;
+  double equatorial_radius;
+  double flattening;
+};
+inline constexpr EarthRow kEarthRows[] = {
+    {"sphere", kSphereRadius, 0},
+    {"wgs84", 6378137, 1 / 298.257223563},
+};
+inline constexpr std::size_t kEarths = std::size(kEarthRows);
+static_assert(kEarthRows[EarthModel::sphere.row].flattening == 0 &&
+                  kEarthRows[EarthModel::sphere.row].equatorial_radius == kSphereRadius,
+              "the triangle solves the sphere of a minute of arc per nautical mile");
+
+// Sets `earth` to the row of that name; false when no row has it.
+bool earth_named(std::string_view name, EarthModel* earth);
+
+// An earth as GeographicLib solves it, built once per run.
+struct Earth {
+  GeographicLib::Geodesic geodesic;
+  GeographicLib::Rhumb rhumb;
+};
+const Earth& earth_of(EarthModel earth);
+
 // A leg of a track: a geodesic of the chosen earth from the departure of
 // `ends`, towards its arrival (the track of an inverse problem) or on its
 // departure heading however far it is sailed (a direct problem, sailed
@@ -30,7 +68,7 @@ namespace gcnav {
 // tangent legs, the geodesics through a vertex on the limit (the departure
 // of `ends`, heading due east or west) run from start_arc along them, and a
 // leg along the limit's parallel from the departure of `ends`; GeographicLib
-// lays out both on either earth, as it solves the sailings.
+// lays out both on every earth, as it solves the sailings.
 enum class LegKind { to_arrival, on_heading, tangent, along_parallel };
 struct Leg {
   EarthModel earth;
@@ -40,60 +78,61 @@ struct Leg {
   double start_arc = 0;  // tangent legs: where the leg begins, from its vertex
 };
 
-// The answers of one model. Each has, for its course type C:
+// The answers of one way of solving. Each has, for its course type C:
 //   Arrival arrival(const NavProblem&)     the direct problem
 //   Track track(const NavProblem&)         the inverse problem
 //   Sailings sailings(const NavProblem&)   the rhumb line and the vertex
 //   NavProblem sailed_forward(const NavProblem&)
 //   C course(const Leg&)                   a leg laid out once; the point an
 //                                          arc along it is waypoint_on(C, arc)
+//   const Earth& earth()                   GeographicLib's solvers of the earth
 struct SphereEarth {
   static Arrival arrival(const NavProblem& problem) { return sphere_arrival(problem); }
   static Track track(const NavProblem& problem) { return sphere_track(problem); }
-  static Sailings sailings(const NavProblem& problem) { return sphere_sailings(problem); }
+  static Sailings sailings(const NavProblem& problem) {
+    return ellipsoid_sailings(earth().geodesic, earth().rhumb, problem);
+  }
   static NavProblem sailed_forward(const NavProblem& problem) {
     return sphere_sailed_forward(problem);
   }
   static Composite composite(const NavProblem& problem, double limit_degrees) {
-    return sphere_composite(problem, limit_degrees);
+    return ellipsoid_composite(earth().geodesic, problem, limit_degrees);
   }
   // The triangle lays out both kinds of great-circle leg from the
   // departure's heading.
   static SphereCourse course(const Leg& leg) { return sphere_course(leg.ends); }
-  static const GeographicLib::Geodesic& geodesic() { return sphere_geodesic(); }
+  static const Earth& earth() { return earth_of(EarthModel::sphere); }
 };
 
 struct EllipsoidEarth {
-  static Arrival arrival(const NavProblem& problem) { return ellipsoid_arrival(problem); }
-  static Track track(const NavProblem& problem) { return ellipsoid_track(problem); }
-  static Sailings sailings(const NavProblem& problem) {
-    return ellipsoid_sailings(problem);
+  const Earth& solvers;
+  Arrival arrival(const NavProblem& problem) const {
+    return ellipsoid_arrival(solvers.geodesic, problem);
+  }
+  Track track(const NavProblem& problem) const {
+    return ellipsoid_track(solvers.geodesic, problem);
+  }
+  Sailings sailings(const NavProblem& problem) const {
+    return ellipsoid_sailings(solvers.geodesic, solvers.rhumb, problem);
   }
   static NavProblem sailed_forward(const NavProblem& problem) {
     return ellipsoid_sailed_forward(problem);
   }
-  static Composite composite(const NavProblem& problem, double limit_degrees) {
-    return ellipsoid_composite(problem, limit_degrees);
+  Composite composite(const NavProblem& problem, double limit_degrees) const {
+    return ellipsoid_composite(solvers.geodesic, problem, limit_degrees);
   }
-  static EllipsoidCourse course(const Leg& leg) {
-    return leg.kind == LegKind::to_arrival ? ellipsoid_course(leg.ends)
-                                           : ellipsoid_heading_course(leg.ends);
+  EllipsoidCourse course(const Leg& leg) const {
+    return leg.kind == LegKind::to_arrival ? ellipsoid_course(solvers.geodesic, leg.ends)
+                                           : heading_course(solvers.geodesic, leg.ends);
   }
-  static const GeographicLib::Geodesic& geodesic() {
-    return GeographicLib::Geodesic::WGS84();
-  }
+  const Earth& earth() const { return solvers; }
 };
 
-// Calls answer(M{}) with the record M of the chosen model, and returns what
+// Calls answer(M) with the record M of the chosen model, and returns what
 // it returns: the one branch on the model.
 template <typename Answer>
 decltype(auto) on_earth(EarthModel earth, Answer&& answer) {
-  switch (earth) {
-    case EarthModel::wgs84:
-      return answer(EllipsoidEarth{});
-    case EarthModel::sphere:
-      break;
-  }
+  if (earth != EarthModel::sphere) return answer(EllipsoidEarth{earth_of(earth)});
   return answer(SphereEarth{});
 }
 
@@ -122,14 +161,15 @@ template <typename Visit>
 void with_course(const Leg& leg, Visit&& visit) {
   on_earth(leg.earth, [&](auto model) {
     if (leg.kind == LegKind::tangent) {
-      visit(vertex_course(model.geodesic(), leg.ends, leg.start_arc));
+      visit(vertex_course(model.earth().geodesic, leg.ends, leg.start_arc));
     } else if (leg.kind == LegKind::along_parallel) {
-      visit(parallel_course(model.geodesic(), leg.ends));
+      visit(parallel_course(model.earth().geodesic, leg.ends));
     } else if (leg.kind == LegKind::on_heading && leg.length_arc > kPi) {
       // The sphere's triangle has sides of at most half a turn; a direct
       // track sailed farther goes on round the earth along the geodesic
-      // GeographicLib lays out (on WGS84 the very course model.course gives).
-      visit(heading_course(model.geodesic(), leg.ends));
+      // GeographicLib lays out (on an ellipsoid the very course model.course
+      // gives).
+      visit(heading_course(model.earth().geodesic, leg.ends));
     } else {
       visit(model.course(leg));
     }

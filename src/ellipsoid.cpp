@@ -18,9 +18,6 @@ using GeographicLib::Rhumb;
 
 constexpr long double kMetresPerDegreeOfArc =
     static_cast<long double>(kNauticalMilesPerDegree) * kMetresPerNauticalMile;
-// The sphere on which a nautical mile of 1852 m is one minute of arc.
-constexpr double kSphereRadius =
-    kMetresPerNauticalMile * kNauticalMilesPerDegree * kDegreesPerHalfTurn / kPi;
 
 // A departure within this arc of its vertex (a pole, or a track leaving due
 // east or west) is its own vertex: the arc GeographicLib finds to it can come
@@ -106,11 +103,6 @@ double heading_degrees(double azimuth) {
 
 double heading_radians(double azimuth) { return radians_of(heading_degrees(azimuth)); }
 
-const Rhumb& sphere_rhumb() {
-  static const Rhumb sphere(kSphereRadius, 0);
-  return sphere;
-}
-
 // On GeographicLib's auxiliary sphere a geodesic reaches its vertices at arcs
 // of 90 and 270 degrees from where it crosses the equator northward, heading
 // due east or west there. The first one ahead of the departure lies within
@@ -161,15 +153,14 @@ double departure_azimuth(const NavProblem& problem, const GeographicPoint& depar
 
 }  // namespace
 
-Arrival ellipsoid_arrival(const NavProblem& problem) {
+Arrival ellipsoid_arrival(const Geodesic& earth, const NavProblem& problem) {
   const GeographicPoint departure = departure_of(problem);
   const double azimuth = departure_azimuth(problem, departure);
   double latitude = 0;
   double longitude = 0;
   double azimuth_there = 0;
-  Geodesic::WGS84().Direct(departure.latitude, departure.longitude, azimuth,
-                           metres_of_arc(problem.distance_arc), latitude, longitude,
-                           azimuth_there);
+  earth.Direct(departure.latitude, departure.longitude, azimuth,
+               metres_of_arc(problem.distance_arc), latitude, longitude, azimuth_there);
   return Arrival{colatitude_of(latitude), radians_of(longitude),
                  kPi - radians_of(azimuth_there)};
 }
@@ -183,15 +174,14 @@ NavProblem ellipsoid_sailed_forward(const NavProblem& problem) {
   return sailed;
 }
 
-Track ellipsoid_track(const NavProblem& problem) {
+Track ellipsoid_track(const Geodesic& earth, const NavProblem& problem) {
   const GeographicPoint departure = departure_of(problem);
   const GeographicPoint arrival = arrival_of(problem);
   double metres = 0;
   double azimuth_departing = 0;
   double azimuth_arriving = 0;
-  Geodesic::WGS84().Inverse(departure.latitude, departure.longitude, arrival.latitude,
-                            arrival.longitude, metres, azimuth_departing,
-                            azimuth_arriving);
+  earth.Inverse(departure.latitude, departure.longitude, arrival.latitude,
+                arrival.longitude, metres, azimuth_departing, azimuth_arriving);
   Track track{};
   track.distance_arc = arc_of_metres(metres);
   track.departure_heading = heading_radians(azimuth_departing);
@@ -203,16 +193,12 @@ Track ellipsoid_track(const NavProblem& problem) {
 
 // The same inverse problem as the report's, solved again into a line: the
 // table then follows the very geodesic whose length bounds it.
-EllipsoidCourse ellipsoid_course(const NavProblem& problem) {
+EllipsoidCourse ellipsoid_course(const Geodesic& earth, const NavProblem& problem) {
   const GeographicPoint departure = departure_of(problem);
   const GeographicPoint arrival = arrival_of(problem);
-  return EllipsoidCourse{Geodesic::WGS84().InverseLine(
-      departure.latitude, departure.longitude, arrival.latitude, arrival.longitude,
-      kWaypointCapabilities)};
-}
-
-EllipsoidCourse ellipsoid_heading_course(const NavProblem& problem) {
-  return heading_course(Geodesic::WGS84(), problem);
+  return EllipsoidCourse{earth.InverseLine(departure.latitude, departure.longitude,
+                                           arrival.latitude, arrival.longitude,
+                                           kWaypointCapabilities)};
 }
 
 EllipsoidCourse heading_course(const Geodesic& earth, const NavProblem& problem) {
@@ -231,13 +217,11 @@ Waypoint waypoint_on(const EllipsoidCourse& course, double position) {
                   heading_radians(azimuth)};
 }
 
-namespace {
-
 // From the two points, not from the report's headings: the great circle
 // between nearly antipodal points turns on the last bits of its heading, and
 // GeographicLib's inverse solution settles it to round-off.
-Sailings sailings_between(const Geodesic& geodesic, const Rhumb& rhumb,
-                          const NavProblem& problem) {
+Sailings ellipsoid_sailings(const Geodesic& geodesic, const Rhumb& rhumb,
+                            const NavProblem& problem) {
   const GeographicPoint departure = departure_of(problem);
   const GeographicPoint arrival = arrival_of(problem);
   const GeodesicLine line = geodesic.InverseLine(departure.latitude, departure.longitude,
@@ -255,21 +239,6 @@ Sailings sailings_between(const Geodesic& geodesic, const Rhumb& rhumb,
   sailings.rhumb_excess_nautical_miles = excess > 0 ? excess : 0;
   find_vertex(line, &sailings);
   return sailings;
-}
-
-}  // namespace
-
-Sailings ellipsoid_sailings(const NavProblem& problem) {
-  return sailings_between(Geodesic::WGS84(), Rhumb::WGS84(), problem);
-}
-
-Sailings sphere_sailings(const NavProblem& problem) {
-  return sailings_between(sphere_geodesic(), sphere_rhumb(), problem);
-}
-
-const Geodesic& sphere_geodesic() {
-  static const Geodesic sphere(kSphereRadius, 0);
-  return sphere;
 }
 
 // ---- composite sailing
@@ -346,8 +315,10 @@ double vertex_latitude_between(const GeodesicLine& line) {
 // ulp or so away from it: within this (about 0.1 mm) it lies on the limit.
 constexpr double kOnTheLimitDegrees = 1e-9;
 
-Composite composite_between(const Geodesic& earth, const NavProblem& problem,
-                            double limit) {
+}  // namespace
+
+Composite ellipsoid_composite(const Geodesic& earth, const NavProblem& problem,
+                              double limit) {
   Composite composite{};
   const GeographicPoint departure = departure_of(problem);
   const GeographicPoint arrival = arrival_of(problem);
@@ -423,6 +394,8 @@ Composite composite_between(const Geodesic& earth, const NavProblem& problem,
   return composite;
 }
 
+namespace {
+
 // Radians of longitude per radian of arc run on a heading at a latitude.
 double longitude_rate(double equatorial_radius, double flattening, double latitude,
                       double azimuth) {
@@ -482,14 +455,6 @@ bool line_along_meridian(const GeodesicLine& line) {
 }
 
 }  // namespace
-
-Composite ellipsoid_composite(const NavProblem& problem, double limit_degrees) {
-  return composite_between(Geodesic::WGS84(), problem, limit_degrees);
-}
-
-Composite sphere_composite(const NavProblem& problem, double limit_degrees) {
-  return composite_between(sphere_geodesic(), problem, limit_degrees);
-}
 
 VertexCourse vertex_course(const Geodesic& earth, const NavProblem& vertex,
                            double start_arc) {

@@ -1,12 +1,13 @@
-// The three problems on the WGS84 ellipsoid, and the other sailings (the
-// rhumb line and the vertex) on the ellipsoid and on the sphere.
+// The three problems on an ellipsoid, and the other sailings (the rhumb line
+// and the vertex) on an ellipsoid or on the sphere.
 //
 // GeographicLib solves the geodesics and rhumb lines to round-off; this file
 // only carries the problem between gcnav's records and GeographicLib's
-// degrees and metres. Same units and records as the sphere (problem.h):
-// colatitudes, longitudes and headings in radians, distances as arcs on
-// which one nautical mile is one minute, a nautical mile being 1852 m on the
-// ellipsoid.
+// degrees and metres, on whichever earth it is handed (earth.h holds the
+// earths and builds each one's Geodesic and Rhumb once). Same units and
+// records as the sphere (problem.h): colatitudes, longitudes and headings in
+// radians, distances as arcs on which one nautical mile is one minute, a
+// nautical mile being 1852 m on an ellipsoid.
 //
 // Conventions on the ellipsoid:
 //  - Headings are azimuths, clockwise from north, brought into [0, 360]
@@ -25,13 +26,15 @@
 
 #include <GeographicLib/Geodesic.hpp>
 #include <GeographicLib/GeodesicLine.hpp>
+#include <GeographicLib/Rhumb.hpp>
 
 #include "problem.h"
 
 namespace gcnav {
 
-Arrival ellipsoid_arrival(const NavProblem& problem);
-Track ellipsoid_track(const NavProblem& problem);
+Arrival ellipsoid_arrival(const GeographicLib::Geodesic& earth,
+                          const NavProblem& problem);
+Track ellipsoid_track(const GeographicLib::Geodesic& earth, const NavProblem& problem);
 
 // The direct problem as it is sailed forward from the departure: a geodesic
 // runs on past any length, and a negative distance is the same geodesic
@@ -43,11 +46,11 @@ NavProblem ellipsoid_sailed_forward(const NavProblem& problem);
 struct EllipsoidCourse {
   GeographicLib::GeodesicLine line;
 };
-EllipsoidCourse ellipsoid_course(const NavProblem& problem);
+EllipsoidCourse ellipsoid_course(const GeographicLib::Geodesic& earth,
+                                 const NavProblem& problem);
 // The geodesic leaving the departure on the problem's heading, however far
-// it is sailed: the course of a direct problem, on WGS84 or on `earth` (the
-// sphere's, for a track longer than half a turn: earth.h).
-EllipsoidCourse ellipsoid_heading_course(const NavProblem& problem);
+// it is sailed: the course of a direct problem on an ellipsoid, and on the
+// sphere for a track longer than half a turn (earth.h).
 EllipsoidCourse heading_course(const GeographicLib::Geodesic& earth,
                                const NavProblem& problem);
 Waypoint waypoint_on(const EllipsoidCourse& course, double position);
@@ -55,7 +58,7 @@ Waypoint waypoint_on(const EllipsoidCourse& course, double position);
 // The rhumb line between the two points of an inverse problem, and the first
 // vertex of the great circle (the geodesic) reached sailing from the
 // departure: where the heading to steer is due east or due west, the highest
-// latitude of the track in its hemisphere. GeographicLib solves both on the
+// latitude of the track in its hemisphere. GeographicLib solves both on an
 // ellipsoid, and on the sphere of the plain calculator too (as an ellipsoid
 // of flattening 0 on which a nautical mile of 1852 m is a minute of arc).
 struct Sailings {
@@ -68,12 +71,8 @@ struct Sailings {
   double vertex_nautical_miles;  // along the track from the departure
   bool vertex_beyond_arrival;
 };
-Sailings ellipsoid_sailings(const NavProblem& problem);
-Sailings sphere_sailings(const NavProblem& problem);
-
-// GeographicLib's solver of the sphere of the plain calculator: an ellipsoid
-// of flattening 0 on which a nautical mile of 1852 m is a minute of arc.
-const GeographicLib::Geodesic& sphere_geodesic();
+Sailings ellipsoid_sailings(const GeographicLib::Geodesic& geodesic,
+                            const GeographicLib::Rhumb& rhumb, const NavProblem& problem);
 
 // Composite sailing: the shortest track between two points that keeps within
 // a limiting latitude of the equator. Where the great circle (the geodesic)
@@ -109,8 +108,8 @@ struct Composite {
   double arrival_heading_degrees;
   double excess_nautical_miles;  // over the great circle, never negative
 };
-Composite ellipsoid_composite(const NavProblem& problem, double limit_degrees);
-Composite sphere_composite(const NavProblem& problem, double limit_degrees);
+Composite ellipsoid_composite(const GeographicLib::Geodesic& earth,
+                              const NavProblem& problem, double limit_degrees);
 
 // The legs of a composite track on either earth. A tangent leg is the
 // geodesic through `vertex` (a point on the limit, heading due east or west),

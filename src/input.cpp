@@ -1,5 +1,6 @@
 #include "input.h"
 
+#include <stdio.h>  // getc_unlocked, flockfile (POSIX)
 #include <unistd.h>
 
 #include <cerrno>
@@ -59,6 +60,20 @@ MessagePlace place_of(const Reader& reader, unsigned long line_number,
 }
 
 // ---- reading lines
+
+// The stream held for the reading of one line, whose bytes are then taken
+// with getc_unlocked: straight from the stream's buffer, which the C library
+// refills a block at a time, rather than through a call and a lock per byte.
+class HeldStream {
+ public:
+  explicit HeldStream(std::FILE* stream) : stream_(stream) { flockfile(stream_); }
+  ~HeldStream() { funlockfile(stream_); }
+  HeldStream(const HeldStream&) = delete;
+  HeldStream& operator=(const HeldStream&) = delete;
+
+ private:
+  std::FILE* stream_;
+};
 
 // Editors on some systems begin a UTF-8 file with the byte-order mark U+FEFF;
 // it is no part of the first value (before "-33.54" it would hide the sign).
@@ -130,11 +145,14 @@ bool doubtful(const DottedReading& reading, long double degrees, AngleKind kind)
 // outside the grammar (notation.h) is read all the same, and said.
 bool take_dotted(const Reader& reader, const ValueLine& line, unsigned long line_number,
                  AngleKind kind, long double* degrees) {
-  const DottedReading reading = read_dotted(line.text, kind);
+  DottedReading reading;
+  DottedGrammar grammar{};
+  if (!read_plain_dotted(line.text, line.length, &reading)) {
+    reading = read_dotted(line.text, kind);
+    if (reading.has_digit) grammar = dotted_grammar(line.text, line.length, kind);
+  }
   *degrees = dms_to_degrees(reading.angle);
   bool accepted = take_cut(reader, line, line_number, name_of(kind));
-  const DottedGrammar grammar =
-      reading.has_digit ? dotted_grammar(line.text, line.length, kind) : DottedGrammar{};
   if (doubtful(reading, *degrees, kind) || grammar.departure != DottedDeparture::none) {
     const Severity severity = severity_of(reader);
     say_dotted_angle(place_of(reader, line_number, severity), kind, line, reading,
@@ -253,14 +271,15 @@ void echo_problem(const NavProblem& problem, std::FILE* out) {
 // so no line, however long, spills into the next value. CR LF ends a line as
 // LF does; a lone CR is an ordinary character.
 bool read_value_line(std::FILE* in, ValueLine* line) {
-  int c = std::getc(in);
+  const HeldStream held(in);
+  int c = getc_unlocked(in);
   if (c == EOF) return false;
   // Counted in a local: stores through the text pointer could alias a member.
   std::size_t length = 0;
   bool cut = false;
-  for (; c != EOF; c = std::getc(in)) {
+  for (; c != EOF; c = getc_unlocked(in)) {
     if (c == '\r') {
-      const int next = std::getc(in);
+      const int next = getc_unlocked(in);
       if (next == '\n')
         c = next;
       else if (next != EOF)
@@ -283,9 +302,10 @@ bool read_value_line(std::FILE* in, ValueLine* line) {
 }
 
 int read_pause(std::FILE* in) {
-  const int c = std::getc(in);
+  const HeldStream held(in);
+  const int c = getc_unlocked(in);
   if (c == '\r') {
-    const int next = std::getc(in);
+    const int next = getc_unlocked(in);
     if (next == '\n') return next;
     if (next != EOF) std::ungetc(next, in);
   }

@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "notation.h"
 #include "problem.h"
 
 namespace gcnav {
@@ -43,16 +44,6 @@ enum class ReadStatus : int {
   input_unreadable = -3,   // a read failed; Reader::read_error holds errno
   problems_left_out = -4,  // the run ended after leaving out problems with errors
   run_stopped = -5,        // a missing spare line under --strict stopped the run
-};
-
-inline constexpr std::size_t kValueLineLength = 80;  // characters kept
-
-// A value line as read: the kept characters, then the line end if it was
-// among them (so an empty line is "\n"), then a NUL.
-struct ValueLine {
-  char text[kValueLineLength + 2];
-  std::size_t length;
-  bool cut;  // the line was longer, and its rest was skipped
 };
 
 // Where a run reads from, and how it treats what it reads.

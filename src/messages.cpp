@@ -31,39 +31,31 @@ void add(Message* message, std::string_view text) {
 }
 
 void add_number(Message* message, unsigned long value) {
-  char digits[24];
-  std::size_t count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (count > 0) add(message, digits[--count]);
+  char digits[kLongestDecimal];
+  char* const end = digits + sizeof digits;
+  const char* const first = put_digits_before(end, value);
+  add(message, std::string_view(first, static_cast<std::size_t>(end - first)));
 }
 
 // Two digits, with a leading zero: the minutes and seconds of dd.mm.ss.
 void add_two_digits(Message* message, int value) {
-  add(message, static_cast<char>('0' + value / 10 % 10));
-  add(message, static_cast<char>('0' + value % 10));
+  char pair[2];
+  put_digit_pair(pair, static_cast<unsigned>(value) % 100);
+  add(message, std::string_view(pair, 2));
 }
 
-void add_hex_byte(Message* message, unsigned char byte) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  add(message, "\\x");
-  add(message, kHex[byte >> 4]);
-  add(message, kHex[byte & 0xF]);
+[[gnu::noinline]] void add_escape(Message* message, unsigned char byte) {
+  char shown[kLongestShownByte];
+  add(message, std::string_view(shown, show_escaped_byte(byte, shown)));
 }
 
+// A byte of the user's text, shown so that the message stays one line (the
+// escapes apart, so that a plain byte costs a test and its copy).
 void add_escaped(Message* message, unsigned char byte) {
-  if (byte == '\n') {
-    add(message, "\\n");
-  } else if (byte == '\t') {
-    add(message, "\\t");
-  } else if (byte == '\\') {
-    add(message, "\\\\");
-  } else if (byte < 0x20 || byte == 0x7F) {
-    add_hex_byte(message, byte);
-  } else {
+  if (shows_as_itself(byte)) {
     add(message, static_cast<char>(byte));
+  } else {
+    add_escape(message, byte);
   }
 }
 
@@ -568,11 +560,8 @@ void say_missing_spare_line(const MessagePlace& place, int character) {
   Message message = message_at(place);
   add(&message, "the pause before the waypoint table took '");
   const auto byte = static_cast<unsigned char>(character);
-  if (byte >= 0x80) {
-    add_hex_byte(&message, byte);
-  } else {
-    add_escaped(&message, byte);
-  }
+  char shown[kLongestShownByte];
+  add(&message, std::string_view(shown, show_lone_byte(byte, shown)));
   add(&message,
       "', not a line end: the spare line after the problem is missing, and the next "
       "problem lost its first character");
@@ -602,9 +591,9 @@ void say_voyage_gap(const MessagePlace& place, unsigned long leg,
   add(&message, "leg ");
   add_number(&message, leg);
   add(&message, " departs ");
-  char miles[32];
-  std::snprintf(miles, sizeof miles, "%.3f", gap_nautical_miles);
-  add(&message, miles);
+  char miles[kFormattedNumberCapacity];
+  const char* const end = format_fixed(miles, gap_nautical_miles, 0, 3);
+  add(&message, std::string_view(miles, static_cast<std::size_t>(end - miles)));
   add(&message, " naut. miles from where leg ");
   add_number(&message, leg_before);
   add(&message, is_error(place)

@@ -21,7 +21,6 @@
 
 #include <cstdio>
 
-#include "input.h"
 #include "notation.h"
 
 namespace gcnav {

@@ -327,6 +327,37 @@ DottedReading read_dotted(const char* text, AngleKind kind) {
   return reading;
 }
 
+bool read_plain_dotted(const char* text, std::size_t length, DottedReading* reading) {
+  // Four figures stay below kLargestAnglePart, so no part saturates.
+  constexpr std::ptrdiff_t kPlainFigures = 4;
+  const char* p = text;
+  const char* last = text + length;
+  if (p < last && last[-1] == '\n') --last;
+  const bool negative = p < last && *p == '-';
+  if (negative) ++p;
+  int parts[kPartsPerAngle] = {0, 0, 0};
+  for (int runs = 0;; ++p) {
+    if (runs == kPartsPerAngle) return false;
+    const char* const run = p;
+    int part = 0;
+    for (; p < last && is_digit(*p) && p - run < kPlainFigures; ++p) {
+      part = part * 10 + (*p - '0');
+    }
+    if (p == run) return false;
+    parts[runs++] = part;
+    if (p == last) break;
+    if (*p != '.') return false;
+  }
+  auto signed_part = [negative](int part) {
+    return static_cast<std::int16_t>(negative ? -part : part);
+  };
+  *reading = DottedReading{};
+  reading->angle =
+      DmsAngle{signed_part(parts[0]), signed_part(parts[1]), signed_part(parts[2])};
+  reading->has_digit = true;
+  return true;
+}
+
 namespace {
 
 // The bytes of the Unicode signs people type for minus: U+2010 to U+2015

@@ -123,6 +123,25 @@ struct DottedReading {
 };
 DottedReading read_dotted(const char* text, AngleKind kind);
 
+// The plain dotted line nearly every file holds: an optional leading minus,
+// then one to three runs of one to four figures joined by single points
+// ("-33.52.07"), then the line end. Such a line is inside the grammar below
+// and its reading needs no letter, so it is read in one pass, as read_dotted
+// reads it; false for any other line, which the two full passes take.
+bool read_plain_dotted(const char* text, std::size_t length, DottedReading* reading);
+
+// ---- a value line as the reader hands it on
+
+inline constexpr std::size_t kValueLineLength = 80;  // characters kept
+
+// A value line as read: the kept characters, then the line end if it was
+// among them (so an empty line is "\n"), then a NUL.
+struct ValueLine {
+  char text[kValueLineLength + 2];
+  std::size_t length;
+  bool cut;  // the line was longer, and its rest was skipped
+};
+
 // ---- the grammar of a value line
 //
 // What each notation reads without a word. A line outside it is read as the

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "arguments.h"
+#include "text.h"
 
 namespace gcnav {
 namespace {
@@ -609,8 +609,6 @@ bool outputs_collide(const Target& a, const Target& b) {
   return same_target(a, b) && (!a.exists || spoils(a.status));
 }
 
-std::string quoted(const char* name) { return "'" + shown_name(name) + "'"; }
-
 // ------------------------------------------------------ the run's files --
 
 // What check_files holds for the run: the input's descriptor (or -1 for
@@ -652,7 +650,7 @@ FilesCheck hold_input(const RunFiles& files, Target* input, std::string* error) 
   const int found = resolve(name, &reached);
   if (found != 0 && reached.unopened_descriptor) {
     // A descriptor name for a descriptor the run was not given.
-    *error = "cannot open input file " + quoted(name) + ": " + std::strerror(EBADF);
+    *error = "cannot open input file " + quoted_name(name) + ": " + std::strerror(EBADF);
     return FilesCheck::usage_error;
   }
   int fd = -1;
@@ -676,9 +674,9 @@ FilesCheck hold_input(const RunFiles& files, Target* input, std::string* error) 
   }
   release(reached.directory);
   if (!names_standard_stream(files.output_file)) {
-    *error = "cannot open input file " + quoted(name) + ": " +
-             std::strerror(input_error) + "; output file " + quoted(files.output_file) +
-             " not written";
+    *error = "cannot open input file " + quoted_name(name) + ": " +
+             std::strerror(input_error) + "; output file " +
+             quoted_name(files.output_file) + " not written";
     return FilesCheck::no_input;
   }
   *input = stream_target(STDIN_FILENO);
@@ -707,15 +705,16 @@ bool check_route(const char* name, Target* route, Target* first, const Target& i
     twice = twice || outputs_collide(*route, *other);
   }
   if (twice) {
-    *error = "route file " + quoted(name) + " is named twice";
+    *error = "route file " + quoted_name(name) + " is named twice";
     return false;
   }
   if (outputs_collide(*route, input) || outputs_collide(*route, output)) {
-    *error = "route file " + quoted(name) + " is also the input or the output";
+    *error = "route file " + quoted_name(name) + " is also the input or the output";
     return false;
   }
   if (reason != 0) {
-    *error = "cannot create route file " + quoted(name) + ": " + std::strerror(reason);
+    *error =
+        "cannot create route file " + quoted_name(name) + ": " + std::strerror(reason);
     return false;
   }
   return true;
@@ -734,7 +733,7 @@ FilesCheck check_held_files(const RunFiles& files, LockedDirectories* locked,
     held_output = &held_targets[held_target_count++];
     output_resolved = resolve(files.output_file, held_output);
     if (output_resolved != 0 && held_output->unopened_descriptor) {
-      *error = "cannot create output file " + quoted(files.output_file) + ": " +
+      *error = "cannot create output file " + quoted_name(files.output_file) + ": " +
                std::strerror(EBADF);
       return FilesCheck::usage_error;
     }
@@ -747,7 +746,8 @@ FilesCheck check_held_files(const RunFiles& files, LockedDirectories* locked,
     Target* route = &held_targets[held_target_count++];
     route_names[routes++] = name;
     if (const int found = resolve(name, route)) {
-      *error = "cannot create route file " + quoted(name) + ": " + std::strerror(found);
+      *error =
+          "cannot create route file " + quoted_name(name) + ": " + std::strerror(found);
       return FilesCheck::usage_error;
     }
   }
@@ -762,7 +762,7 @@ FilesCheck check_held_files(const RunFiles& files, LockedDirectories* locked,
       same_target(input, output)) {
     *error = "the output " +
              (output.stream == STDOUT_FILENO ? std::string("(standard output)")
-                                             : quoted(files.output_file)) +
+                                             : quoted_name(files.output_file)) +
              " is also the input";
     return FilesCheck::usage_error;
   }

@@ -2,11 +2,11 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
+#include <string_view>
 
-#include "arguments.h"
 #include "calendar.h"
+#include "text.h"
 
 namespace gcnav {
 namespace {
@@ -19,15 +19,18 @@ constexpr double kSlowestKnots = 0.005;
 constexpr double kMinutesPerHourOfTime = 60.0;
 constexpr double kHalfMinute = 0.5;
 
-std::string quoted(const char* text) { return "'" + shown_name(text) + "'"; }
-
 // Why a date is not one: "2027-02 has 28 days", or the months there are.
 std::string days_of_month_text(CivilDate date) {
   if (date.month < 1 || date.month > 12) return "the months run from 01 to 12";
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d has %d days", date.year, date.month,
-                days_in_month(date.year, date.month));
-  return text;
+  TextLine text;
+  append_two_digits(&text, date.year / 100);
+  append_two_digits(&text, date.year % 100);
+  append_char(&text, '-');
+  append_two_digits(&text, date.month);
+  append_text(&text, " has ");
+  append_count(&text, days_in_month(date.year, date.month));
+  append_text(&text, " days");
+  return std::string(text.bytes, text.length);
 }
 
 }  // namespace
@@ -44,7 +47,7 @@ bool take_speed(const char* text, double* knots, std::string* error) {
   *error =
       "--speed takes the speed in knots, a number from 0.005 (written 0.01) up to "
       "1000000, not " +
-      quoted(text);
+      quoted_name(text);
   return false;
 }
 
@@ -57,7 +60,7 @@ bool take_departure(const char* text, double* minutes, std::string* error) {
       // Times are written to the minute: a departure in the calendar's last
       // half minute would be written as after its end.
       if (whole_minutes(*minutes) != kBeyondCalendar) return true;
-      *error = "--depart: " + quoted(text) +
+      *error = "--depart: " + quoted_name(text) +
                " rounds to the minute after 9999-12-31 23:59Z, the last the "
                "calendar writes";
       break;
@@ -65,24 +68,24 @@ bool take_departure(const char* text, double* minutes, std::string* error) {
       *error =
           "--depart takes a date and time with its zone, as 2027-01-05T08:00Z or "
           "'2027-01-05 08:00+01:00', not " +
-          quoted(text);
+          quoted_name(text);
       break;
     case TimeForm::no_zone:
-      *error = "--depart needs the zone of " + quoted(text) +
+      *error = "--depart needs the zone of " + quoted_name(text) +
                ": add Z for UTC or the offset from UTC, as +01:00";
       break;
     case TimeForm::no_such_day:
-      *error = "--depart: " + quoted(text) +
+      *error = "--depart: " + quoted_name(text) +
                " is no day of the calendar: " + days_of_month_text(reading.date);
       break;
     case TimeForm::no_such_time:
-      *error = "--depart: " + quoted(text) +
+      *error = "--depart: " + quoted_name(text) +
                " is no time of day (hours 00-23, minutes and seconds 00-59, "
                "offsets within 23:59)";
       break;
     case TimeForm::beyond_calendar:
-      *error =
-          "--depart: " + quoted(text) + " falls outside the years 0001 to 9999 in UTC";
+      *error = "--depart: " + quoted_name(text) +
+               " falls outside the years 0001 to 9999 in UTC";
       break;
   }
   return false;

@@ -20,10 +20,17 @@ namespace gcnav {
 // or degrees in any common spelling (decimal, with marks, with blanks).
 enum class AngleNotation { dotted, degrees };
 
-// The earth the problems are solved on: the sphere on which a nautical mile
-// is a minute of arc, or the WGS84 ellipsoid with a nautical mile of 1852 m.
-// Every answer that depends on it comes from one room (earth.h).
-enum class EarthModel { sphere, wgs84 };
+// The earth the problems are solved on: a row of the table of earths
+// (earth.h), by its place there. The first row, and the default, is the
+// sphere on which a nautical mile is a minute of arc; the others are
+// ellipsoids with a nautical mile of 1852 m. Every answer that depends on it
+// comes from one room (earth.h).
+struct EarthModel {
+  std::uint8_t row = 0;
+  static const EarthModel sphere;
+  friend constexpr bool operator==(EarthModel, EarthModel) = default;
+};
+inline constexpr EarthModel EarthModel::sphere{};
 
 // The spacing of the waypoint table and the route files.
 inline constexpr double kDefaultTableInterval = 10.0;  // nautical miles

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string>
 
 namespace gcnav {
 namespace {
@@ -53,24 +54,6 @@ int decimal_digits(Unsigned value) {
   int count = 3;
   for (value /= 1000; value != 0; value /= 10) ++count;
   return count;
-}
-
-// Writes the decimal digits of value so that they end just before `end`, two
-// at a time; returns where they begin.
-template <typename Unsigned>
-char* put_digits_before(char* end, Unsigned value) {
-  while (value >= 100) {
-    end -= 2;
-    put_digit_pair(end, static_cast<unsigned>(value % 100));
-    value /= 100;
-  }
-  if (value >= 10) {
-    end -= 2;
-    put_digit_pair(end, static_cast<unsigned>(value));
-  } else {
-    *--end = static_cast<char>('0' + value);
-  }
-  return end;
 }
 
 // Right-aligns [first, end) in a field of the given width, as printf pads.
@@ -139,12 +122,11 @@ int fixed_length(bool negative, std::uint64_t scaled, int precision) {
 void put_fixed_before(char* end, bool negative, std::uint64_t scaled, int precision) {
   if (precision > 0) {
     const std::uint64_t unit = kPowersOfTen[precision];
-    std::uint64_t decimals = scaled % unit;
+    const std::uint64_t decimals = scaled % unit;
     scaled /= unit;
-    for (int i = 0; i < precision; ++i) {
-      *--end = static_cast<char>('0' + decimals % 10);
-      decimals /= 10;
-    }
+    char* const point = end - precision;
+    for (char* first = put_digits_before(end, decimals); first != point;) *--first = '0';
+    end = point;
     *--end = '.';
   }
   end = put_digits_before(end, scaled);
@@ -262,6 +244,20 @@ void append_fixed(TextLine* line, double value, int width, int precision) {
   append_formatted(line, digits, format_fixed(digits, value, width, precision));
 }
 
+void append_count(TextLine* line, std::int64_t count) {
+  char digits[kLongestDecimal];
+  char* const end = digits + sizeof digits;
+  const char* const first =
+      put_digits_before(end, static_cast<std::uint64_t>(count > 0 ? count : 0));
+  append_text(line, std::string_view(first, static_cast<std::size_t>(end - first)));
+}
+
+void append_two_digits(TextLine* line, int value) {
+  char pair[2];
+  put_digit_pair(pair, static_cast<unsigned>(value) % 100);
+  append_text(line, std::string_view(pair, 2));
+}
+
 void append_degree_sign(TextLine* line) {
   for (const char byte : degree_sign) append_char(line, byte);
 }
@@ -282,6 +278,47 @@ void append_dms(TextLine* line, int degrees, int minutes, int seconds) {
 void write_line(const TextLine& line, std::FILE* out) {
   std::fwrite(line.bytes, 1, line.length, out);
 }
+
+namespace {
+
+std::size_t show_hex_byte(unsigned char byte, char* shown) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  shown[0] = '\\';
+  shown[1] = 'x';
+  shown[2] = kHex[byte >> 4];
+  shown[3] = kHex[byte & 0xF];
+  return kLongestShownByte;
+}
+
+}  // namespace
+
+// The bytes show_byte does not pass as they are.
+std::size_t show_escaped_byte(unsigned char byte, char* shown) {
+  const char escape = byte == '\n' ? 'n' : byte == '\t' ? 't' : byte == '\\' ? '\\' : 0;
+  if (escape != 0) {
+    shown[0] = '\\';
+    shown[1] = escape;
+    return 2;
+  }
+  if (byte < 0x20 || byte == 0x7F) return show_hex_byte(byte, shown);
+  shown[0] = static_cast<char>(byte);
+  return 1;
+}
+
+std::size_t show_lone_byte(unsigned char byte, char* shown) {
+  return byte >= 0x80 ? show_hex_byte(byte, shown) : show_byte(byte, shown);
+}
+
+std::string shown_name(const char* name) {
+  std::string shown;
+  char bytes[kLongestShownByte];
+  for (const char* p = name; p != nullptr && *p != '\0'; ++p) {
+    shown.append(bytes, show_byte(static_cast<unsigned char>(*p), bytes));
+  }
+  return shown;
+}
+
+std::string quoted_name(const char* name) { return "'" + shown_name(name) + "'"; }
 
 void use_utf8_degree_sign(bool utf8) {
   degree_sign = utf8 ? kUtf8DegreeSign : kCp437DegreeSign;

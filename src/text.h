@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace gcnav {
@@ -40,13 +41,35 @@ inline constexpr std::string_view kUtf8DegreeSign = "\xC2\xB0";
 inline constexpr wchar_t kDegreeSignCodePoint = L'\u00B0';
 
 // Decimal digits are written two at a time from this table: the pair for n
-// in [0, 100) starts at 2 n.
+// in [0, 100) starts at 2 n. Every decimal number gcnav writes goes through
+// put_digit_pair and put_digits_before, the one writer of digits.
 inline constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
+// Two digits, with a leading zero: n in [0, 100).
 inline void put_digit_pair(char* first, unsigned pair) {
   std::memcpy(first, kDigitPairs + 2 * pair, 2);
+}
+
+// The decimal digits of an unsigned value, written two at a time so that
+// they end just before `end`; returns where they begin, at most
+// kLongestDecimal bytes before `end`.
+inline constexpr std::size_t kLongestDecimal = 20;  // 2^64 - 1
+template <typename Unsigned>
+char* put_digits_before(char* end, Unsigned value) {
+  while (value >= 100) {
+    end -= 2;
+    put_digit_pair(end, static_cast<unsigned>(value % 100));
+    value /= 100;
+  }
+  if (value >= 10) {
+    end -= 2;
+    put_digit_pair(end, static_cast<unsigned>(value));
+  } else {
+    *--end = static_cast<char>('0' + value);
+  }
+  return end;
 }
 
 // 10^n for n in [0, 7], the finest decimals any text carries.
@@ -115,20 +138,12 @@ void append_scaled(TextLine* line, std::int64_t scaled) {
   append_text(line, std::string_view(first, static_cast<std::size_t>(end - first)));
 }
 
-// A count (never negative), in decimal.
-inline void append_count(TextLine* line, std::int64_t count) {
-  auto value = static_cast<std::uint64_t>(count > 0 ? count : 0);
-  char digits[24];
-  char* const end = digits + sizeof digits;
-  char* first = end;
-  do {
-    *--first = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  append_text(line, std::string_view(first, static_cast<std::size_t>(end - first)));
-}
-
 void append_int(TextLine* line, int value, int width);
+// A count, never negative (one below zero is written as 0), without padding.
+void append_count(TextLine* line, std::int64_t count);
+// Two digits with a leading zero, as minutes and seconds are written in names
+// and times: 04, 59 (the last two digits of a value from 0 up).
+void append_two_digits(TextLine* line, int value);
 void append_fixed(TextLine* line, double value, int width, int precision);
 void append_degree_sign(TextLine* line);
 
@@ -137,6 +152,33 @@ void append_degree_sign(TextLine* line);
 void append_dms(TextLine* line, int degrees, int minutes, int seconds);
 
 void write_line(const TextLine& line, std::FILE* out);
+
+// Names and values in one-line messages, the one quoting service: each byte
+// as it can be shown on one line, a line feed, a tab and a backslash as \n,
+// \t and \\, any other control character and DEL as \xHH, every other byte
+// as itself. show_byte writes at most kLongestShownByte bytes and returns
+// their count; shown_name shows a whole name (null shows as nothing), and
+// quoted_name shows it between single quotes, as messages quote what the
+// user gave. A byte taken on its own, out of its text, is shown by
+// show_lone_byte: as show_byte does, and one of 0x80 up (a piece of a
+// character) as \xHH too.
+inline constexpr std::size_t kLongestShownByte = 4;
+std::size_t show_escaped_byte(unsigned char byte, char* shown);
+// Inline: a message quotes a whole line this way, nearly always plain text,
+// whose bytes show as themselves.
+inline bool shows_as_itself(unsigned char byte) {
+  return byte >= 0x20 && byte != 0x7F && byte != '\\';
+}
+inline std::size_t show_byte(unsigned char byte, char* shown) {
+  if (shows_as_itself(byte)) {
+    shown[0] = static_cast<char>(byte);
+    return 1;
+  }
+  return show_escaped_byte(byte, shown);
+}
+std::size_t show_lone_byte(unsigned char byte, char* shown);
+std::string shown_name(const char* name);
+std::string quoted_name(const char* name);
 
 // The degree sign for the rest of the run: 0xF8, or UTF-8 when true.
 void use_utf8_degree_sign(bool utf8);

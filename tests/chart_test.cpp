@@ -60,7 +60,7 @@ Frame frame_of(const std::string& report) {
 }
 
 Outcome shell(const std::string& command, const std::string& input = "") {
-  return run_gcnav({.args = {"-c", command}, .input = input, .program = "/bin/sh"});
+  return gcnav_test::run_shell(command, {.input = input});
 }
 
 std::vector<std::vector<double>> numbers_of(const std::string& text) {
@@ -478,7 +478,8 @@ TEST_F(ChartTest, APlantedNameBesideTheChartIsNeverFollowed) {
       "done\n"
       "exec \"$0\" --size=400x300 voyage.txt chart.png");
   EXPECT_EQ(run.exit_code(), 0) << run.err;
-  EXPECT_TRUE(read_file(victim) == "a file of the user's\n") << "the chart went through a planted link";
+  EXPECT_TRUE(read_file(victim) == "a file of the user's\n")
+      << "the chart went through a planted link";
   EXPECT_FALSE(fs::is_symlink(scratch_.path() / "chart.png"));
   EXPECT_EQ(png_size(scratch_.path() / "chart.png"), std::make_pair(400, 300));
   int planted = 0;

@@ -35,6 +35,7 @@
 
 #include "notation.h"
 #include "oracle_cases.h"
+#include "oracle_tally.h"
 #include "report_parse.h"
 #include "run_gcnav.h"
 
@@ -45,7 +46,9 @@ using gcnav_test::cursor_after;
 using gcnav_test::Heading;
 using gcnav_test::heading_of;
 using gcnav_test::position_seconds;
+using oracle::Checker;
 using oracle::Problem;
+using oracle::Tally;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegree = kPi / 180;
@@ -81,28 +84,17 @@ bool tool_installed(const char* name) {
 // One GeographicLib tool on every line of `input`: the numbers of each answer.
 std::vector<std::vector<double>> ask(const std::string& command,
                                      const std::vector<std::string>& input) {
-  gcnav_test::TempDir dir;
-  const auto file = dir / "tool_input.txt";
   std::string text;
   for (const std::string& line : input) text += line + "\n";
-  gcnav_test::write_file(file, text);
-  const std::string shell = command + " < '" + file.string() + "'";
-  std::FILE* pipe = popen(shell.c_str(), "r");
+  const std::string output = gcnav_test::oracle_output(command, text);
   std::vector<std::vector<double>> answers;
-  if (pipe == nullptr) return answers;
-  std::string line;
-  for (int c = std::fgetc(pipe); c != EOF; c = std::fgetc(pipe)) {
-    if (c != '\n') {
-      line += static_cast<char>(c);
-      continue;
-    }
+  for (const std::string_view line : gcnav_test::lines_of(output)) {
+    if (!line.ends_with('\n')) break;  // cut short
     std::vector<double> values;
-    std::istringstream in(line);
+    std::istringstream in{std::string(line)};
     for (double v = 0; in >> v;) values.push_back(v);
     answers.push_back(values);
-    line.clear();
   }
-  pclose(pipe);
   return answers;
 }
 
@@ -166,41 +158,6 @@ double reduced_cosine(const Earth& earth, double latitude) {
   const double s = (1 - earth.flattening) * std::sin(latitude * kDegree);
   const double c = std::cos(latitude * kDegree);
   return c / std::hypot(s, c);
-}
-
-// ------------------------------------------------------------ comparing
-
-struct Tally {
-  std::string name;
-  double unit;  // one unit of the last printed digit
-  double turn;  // values equal modulo this (0: none)
-  long compared = 0;
-  double largest = 0;  // largest |printed - oracle|, in units
-};
-
-class Checker : public oracle::FailureLog {
- public:
-  Checker() : FailureLog(kReportedFailures) {}
-  void compare(Tally& t, double printed, double expected, double allowance,
-               const Problem& p) {
-    ++t.compared;
-    double diff = printed - expected;
-    if (t.turn > 0) diff = std::remainder(diff, t.turn);
-    diff = std::fabs(diff);
-    if (!(diff <= t.largest * t.unit)) t.largest = diff / t.unit;
-    if (diff <= t.unit / 2 + allowance) return;
-    fail(p, t.name + ": printed " + std::to_string(printed) + ", oracle " +
-                std::to_string(expected) + ", " + std::to_string(diff / t.unit) +
-                " units apart");
-  }
-};
-
-void summarise(const std::string& what, const std::vector<const Tally*>& tallies) {
-  for (const Tally* t : tallies) {
-    std::cout << "[composite oracle] " << what << " " << t->name << ": " << t->compared
-              << " compared, largest |printed - oracle| " << t->largest
-              << " units of the last digit\n";
-  }
 }
 
 // ------------------------------------------------------------ the report
@@ -553,7 +510,7 @@ void check_composites(const Earth& earth, double limit, const std::string& limit
                       std::uint64_t seed) {
   constexpr double kInterval = 50;  // nautical miles
   const std::vector<Problem> problems = composite_problems(limit, seed);
-  Checker check;
+  Checker check(kReportedFailures);
   const std::vector<Oracle> tracks = oracle_tracks(earth, problems, limit, &check);
   std::vector<std::string> args = earth.args;
   args.push_back("--limit=" + limit_text);
@@ -565,14 +522,16 @@ void check_composites(const Earth& earth, double limit, const std::string& limit
   Reports without;
   ASSERT_NO_FATAL_FAILURE(report_all(problems, plain_args, &without));
 
-  Tally miles{"composite miles", 0.001, 0}, excess{"miles longer", 0.001, 0};
-  Tally course{"course", 1, kSecondsPerTurn}, latitude{"limit latitude", 1, 0};
-  Tally longitude{"limit longitude", 1, kSecondsPerTurn},
-      run{"miles to the limit", 0.001, 0};
-  Tally table_latitude{"table latitude", 1, 0};
-  Tally table_longitude{"table longitude", 1, kSecondsPerTurn};
-  Tally table_heading{"table heading", 1, kSecondsPerTurn};
-  Tally table_percentage{"table percentage", 0.1, 0};
+  Tally miles{"composite miles", " nm", 0.001, 0},
+      excess{"miles longer", " nm", 0.001, 0};
+  Tally course{"course", oracle::kArcSeconds, 1, kSecondsPerTurn},
+      latitude{"limit latitude", oracle::kArcSeconds, 1, 0};
+  Tally longitude{"limit longitude", oracle::kArcSeconds, 1, kSecondsPerTurn},
+      run{"miles to the limit", " nm", 0.001, 0};
+  Tally table_latitude{"table latitude", oracle::kArcSeconds, 1, 0};
+  Tally table_longitude{"table longitude", oracle::kArcSeconds, 1, kSecondsPerTurn};
+  Tally table_heading{"table heading", oracle::kArcSeconds, 1, kSecondsPerTurn};
+  Tally table_percentage{"table percentage", " %", 0.1, 0};
   int kinds[4] = {0, 0, 0, 0};
 
   // Every table point of every composite track, asked of the tools at once.
@@ -680,8 +639,10 @@ void check_composites(const Earth& earth, double limit, const std::string& limit
                   p);
   }
   const std::string what = std::string(earth.name) + " limit " + limit_text;
-  summarise(what, {&miles, &excess, &course, &latitude, &longitude, &run, &table_latitude,
-                   &table_longitude, &table_heading, &table_percentage});
+  oracle::summarise(
+      "composite oracle", what,
+      {&miles, &excess, &course, &latitude, &longitude, &run, &table_latitude,
+       &table_longitude, &table_heading, &table_percentage});
   std::cout << "[composite oracle] " << what << ": " << kinds[0] << " composite, "
             << kinds[1] << " within, " << kinds[2] << " departure beyond, " << kinds[3]
             << " arrival beyond\n";
@@ -839,7 +800,7 @@ struct Leg {
 void check_meridians(const Earth& earth, double step, const std::string& step_text,
                      double limit, const std::string& limit_text) {
   const std::vector<Problem> problems = meridian_problems();
-  Checker check;
+  Checker check(kReportedFailures);
   const std::vector<Oracle> tracks =
       oracle_tracks(earth, problems, limit > 0 ? limit : 90, &check);
   std::vector<std::string> args = earth.args;
@@ -848,8 +809,8 @@ void check_meridians(const Earth& earth, double step, const std::string& step_te
   Reports reports;
   ASSERT_NO_FATAL_FAILURE(report_all(problems, args, &reports));
 
-  Tally latitude{"crossing latitude", 1, 0};
-  Tally heading{"crossing heading", 1, kSecondsPerTurn};
+  Tally latitude{"crossing latitude", oracle::kArcSeconds, 1, 0};
+  Tally heading{"crossing heading", oracle::kArcSeconds, 1, kSecondsPerTurn};
   constexpr double kHalf = 0.5 + kAllowanceSeconds;  // seconds
   struct Crossing {
     std::size_t problem;

@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,8 @@ const fs::path kManualPage = kSourceDir / "docs" / "gcnav.1";
 const fs::path kChartManualPage = kSourceDir / "docs" / "gcnav-chart.1";
 const fs::path kExamplesDir = kSourceDir / "examples";
 
+using gcnav_test::lines_of;
+using gcnav_test::Newline;
 using gcnav_test::read_file;
 using gcnav_test::run_gcnav;
 using gcnav_test::RunOptions;
@@ -37,8 +40,8 @@ using Outcome = gcnav_test::RunResult;
 
 // Words separated by single blanks: compares text whatever its line breaks,
 // justification or tabs.
-std::string words_of(const std::string& text) {
-  std::istringstream in(text);
+std::string words_of(std::string_view text) {
+  std::istringstream in{std::string(text)};
   std::string word, words;
   while (in >> word) words += (words.empty() ? "" : " ") + word;
   return words;
@@ -54,13 +57,6 @@ std::string utf8_of_report(const std::string& report) {
       text += c;
   }
   return text;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 std::vector<fs::path> example_problem_files() {
@@ -142,7 +138,11 @@ std::string manual_options_source() {
 // or a route format added without its page fails here, and --help (made from
 // the page) would not mention it.
 TEST(OptionTable, IsTheManualPagesOptions) {
-  const std::vector<std::string> lines = lines_of(manual_options_source());
+  const std::string source = manual_options_source();
+  std::vector<std::string> lines;
+  for (const std::string_view line : lines_of(source, Newline::dropped)) {
+    lines.emplace_back(line);
+  }
   ASSERT_FALSE(lines.empty());
   std::set<std::string> documented;
   for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -203,7 +203,7 @@ TEST_F(DocsTest, ManualPageRendersWithManAndHasEverySection) {
   EXPECT_EQ(page.exit_code(), 0);
   EXPECT_EQ(page.err, "");
   EXPECT_EQ(page.out.rfind("GCNAV(1)", 0), 0u) << page.out.substr(0, 200);
-  const std::vector<std::string> lines = lines_of(page.out);
+  const std::vector<std::string_view> lines = lines_of(page.out, Newline::dropped);
   for (const char* section : kManualSections) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), section), lines.end())
         << "no section heading " << section;
@@ -211,7 +211,7 @@ TEST_F(DocsTest, ManualPageRendersWithManAndHasEverySection) {
   // A request or escape that the formatter did not understand shows through
   // as a backslash or as a line that starts with a dot.
   EXPECT_EQ(page.out.find('\\'), std::string::npos);
-  for (const std::string& line : lines) {
+  for (const std::string_view line : lines) {
     EXPECT_NE(words_of(line).rfind('.', 0), 0u) << line;
   }
 }
@@ -244,7 +244,7 @@ std::vector<std::string> manual_option_tags(const std::string& page) {
   std::vector<std::string> tags;
   bool in_options = false, after_tag = false;
   std::string previous;
-  for (const std::string& line : lines_of(page)) {
+  for (const std::string_view line : lines_of(page, Newline::dropped)) {
     if (!line.empty() && line[0] != ' ') in_options = line == "OPTIONS";
     const bool tag = in_options && line.rfind("       -", 0) == 0 &&
                      (words_of(previous).empty() || after_tag);
@@ -266,9 +266,9 @@ TEST_F(DocsTest, HelpIsAQuickReferenceAndReadsNoInput) {
   EXPECT_EQ(h.out, help.out);
   EXPECT_EQ(help.out.find("Departure from"), std::string::npos) << "input was read";
 
-  const std::vector<std::string> lines = lines_of(help.out);
+  const std::vector<std::string_view> lines = lines_of(help.out, Newline::dropped);
   EXPECT_LE(lines.size(), kMostHelpLines) << help.out;
-  for (const std::string& line : lines) {
+  for (const std::string_view line : lines) {
     EXPECT_LE(line.size(), kTerminalColumns) << line;
   }
   for (unsigned char c : help.out) {
@@ -284,7 +284,7 @@ TEST_F(DocsTest, HelpIsAQuickReferenceAndReadsNoInput) {
             0u)
       << help.out;
   for (const char* option : kOptions) {
-    const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+    const auto line = std::find_if(lines.begin(), lines.end(), [&](std::string_view l) {
       return l.rfind(std::string("  ") + option, 0) == 0;
     });
     EXPECT_NE(line, lines.end()) << "help lacks a line for " << option;
@@ -296,9 +296,9 @@ TEST_F(DocsTest, HelpIsAQuickReferenceAndReadsNoInput) {
         "The manual page (man gcnav) has the rest"}) {
     EXPECT_NE(text.find(phrase), std::string::npos) << "help lacks: " << phrase;
   }
-  const auto examples =
-      std::count_if(lines.begin(), lines.end(),
-                    [](const std::string& l) { return l.rfind("  $ gcnav ", 0) == 0; });
+  const auto examples = std::count_if(lines.begin(), lines.end(), [](std::string_view l) {
+    return l.rfind("  $ gcnav ", 0) == 0;
+  });
   EXPECT_EQ(examples, 4) << help.out;
 
   // Every option of the manual page is in the quick reference.
@@ -327,10 +327,12 @@ TEST_F(DocsTest, HelpIsTheManualPageWordForWord) {
   const std::string rest = "The manual page (man gcnav) has the rest";
   const std::size_t rest_at = help.find(rest);
   ASSERT_NE(rest_at, std::string::npos);
-  const std::vector<std::string> lines = lines_of(help.substr(0, rest_at));
+  const std::string synopsis_and_options = help.substr(0, rest_at);
+  const std::vector<std::string_view> lines =
+      lines_of(synopsis_and_options, Newline::dropped);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "SYNOPSIS");
-  for (const std::string& line : lines) {
+  for (const std::string_view line : lines) {
     EXPECT_NE(manual.find(words_of(line)), std::string::npos)
         << "not in the manual page:\n"
         << line;
@@ -347,7 +349,8 @@ std::string expected_version_text() {
   const std::size_t at = geodsolve.out.find(marker);
   if (at == std::string::npos) return {};
   const std::string geographiclib = words_of(geodsolve.out.substr(at + marker.size()));
-  const std::string licence = lines_of(read_file(kSourceDir / "LICENSE")).at(0);
+  const std::string licence_text = read_file(kSourceDir / "LICENSE");
+  const std::string licence{lines_of(licence_text, Newline::dropped).at(0)};
   return std::string("gcnav ") + GCNAV_PROJECT_VERSION + "\nBuilt with GeographicLib " +
          geographiclib + "\nLicence: " + licence + "\n";
 }
@@ -356,8 +359,10 @@ TEST_F(DocsTest, VersionNamesGcnavGeographicLibAndTheLicence) {
   const Outcome version = gcnav({"--version"}, kExamplesDir / "oresund.txt");
   EXPECT_EQ(version.exit_code(), 0);
   EXPECT_EQ(version.err, "");
-  EXPECT_EQ(lines_of(version.out).at(0), std::string("gcnav ") + GCNAV_PROJECT_VERSION);
-  EXPECT_EQ(lines_of(read_file(kSourceDir / "LICENSE")).at(0), "MIT License");
+  EXPECT_EQ(lines_of(version.out, Newline::dropped).at(0),
+            std::string("gcnav ") + GCNAV_PROJECT_VERSION);
+  const std::string licence = read_file(kSourceDir / "LICENSE");
+  EXPECT_EQ(lines_of(licence, Newline::dropped).at(0), "MIT License");
   if (!fs::exists("/usr/bin/GeodSolve"))
     GTEST_SKIP() << "GeodSolve is not installed (Debian: geographiclib-tools)";
   EXPECT_EQ(version.out, expected_version_text());
@@ -374,6 +379,30 @@ TEST_F(DocsTest, ChangelogsNewestReleaseIsTheProjectVersion) {
     }
   }
   EXPECT_EQ(newest, GCNAV_PROJECT_VERSION);
+}
+
+// The Debian package the README names is the one the package preset builds:
+// CPack's default name, gcnav_VERSION_ARCH.deb, carries the project version,
+// so a release that forgets the README fails here. A name with a wildcard
+// (gcnav_*.deb, as apt-get is given it) stays right from one release to the
+// next.
+TEST_F(DocsTest, ReadmesPackageFileIsTheProjectVersion) {
+  const std::string readme = read_file(kSourceDir / "README.md");
+  const std::string expected =
+      std::string("gcnav_") + GCNAV_PROJECT_VERSION + "_amd64.deb";
+  int named = 0;
+  for (std::size_t at = readme.find("gcnav_"); at != std::string::npos;
+       at = readme.find("gcnav_", at + 1)) {
+    const std::size_t end = readme.find(".deb", at);
+    if (end == std::string::npos) break;
+    const std::string name = readme.substr(at, end + 4 - at);
+    if (name.find_first_of(" \n`") != std::string::npos ||
+        name.find('*') != std::string::npos)
+      continue;
+    ++named;
+    EXPECT_EQ(name, expected) << "the README names the package " << name;
+  }
+  EXPECT_GT(named, 0) << "the README names no package file with its version";
 }
 
 TEST_F(DocsTest, HelpAndVersionFailWhenTheyCannotBeWritten) {
@@ -504,13 +533,14 @@ TEST_F(DocsTest, InstallPackagesAsksForWhatIsMissingOnly) {
   for (const Case& c : cases) {
     const Outcome dry = install(c.set, c.missing);
     EXPECT_EQ(dry.exit_code(), 0) << c.set;
-    const std::vector<std::string> commands = lines_of(dry.out);
+    const std::vector<std::string_view> commands = lines_of(dry.out, Newline::dropped);
     ASSERT_EQ(commands.size(), 2u) << dry.out;
     EXPECT_NE(commands[0].find("apt-get update"), std::string::npos) << commands[0];
     const std::size_t at = commands[1].find(install_command);
     ASSERT_NE(at, std::string::npos) << commands[1];
     std::vector<std::string> packages;
-    std::istringstream words(commands[1].substr(at + install_command.size()));
+    std::istringstream words{
+        std::string(commands[1].substr(at + install_command.size()))};
     for (std::string word; words >> word;) packages.push_back(word);
     auto next = packages.begin();
     for (const std::string& package : c.asked) {
@@ -587,7 +617,7 @@ TEST_F(DocsTest, ExampleFilesHoldWholeProblemsWithTheirSpareLines) {
     const std::string text = read_file(file);
     ASSERT_FALSE(text.empty()) << file;
     ASSERT_EQ(text.back(), '\n') << file;
-    const std::vector<std::string> lines = lines_of(text);
+    const std::vector<std::string_view> lines = lines_of(text, Newline::dropped);
     std::size_t next = 0, problems = 0;
     while (next < lines.size()) {
       ASSERT_LE(next + 4, lines.size()) << file << ": problem cut short";
@@ -607,7 +637,7 @@ TEST_F(DocsTest, ExampleFilesHoldWholeProblemsWithTheirSpareLines) {
     fs::path report = file;
     const std::string echoed = read_file(report.replace_extension(".report"));
     std::size_t departures = 0;
-    for (const std::string& line : lines_of(echoed)) {
+    for (const std::string_view line : lines_of(echoed, Newline::dropped)) {
       departures += line.rfind(gcnav_test::kDepartureLabel, 0) == 0;
     }
     EXPECT_EQ(departures, problems) << file;
@@ -619,7 +649,8 @@ TEST_F(DocsTest, ExampleFilesHoldWholeProblemsWithTheirSpareLines) {
 TEST_F(DocsTest, DocumentedReportLinesComeFromTheExamples) {
   std::set<std::string> real_lines;
   for (const fs::path& report : example_reports()) {
-    for (const std::string& line : lines_of(utf8_of_report(read_file(report)))) {
+    const std::string text = utf8_of_report(read_file(report));
+    for (const std::string_view line : lines_of(text, Newline::dropped)) {
       real_lines.insert(words_of(line));
     }
   }
@@ -662,7 +693,7 @@ TEST_F(DocsTest, DocumentedReportLinesComeFromTheExamples) {
       {"README.md", read_file(kSourceDir / "README.md")}, {"docs/gcnav.1", manual.out}};
   for (const auto& [name, text] : documents) {
     int shown = 0;
-    for (const std::string& line : lines_of(text)) {
+    for (const std::string_view line : lines_of(text, Newline::dropped)) {
       const std::string words = words_of(line);
       if (!is_report_line(words)) continue;
       ++shown;

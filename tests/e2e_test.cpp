@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report_lines.h"
@@ -61,19 +62,8 @@ std::string with_crlf(const std::string& text) {
   return crlf;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos;
-       start = end + 1) {
-    lines.push_back(text.substr(start, end - start + 1));
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
 int count_lines(const std::string& text) {
-  return static_cast<int>(lines_of(text).size());
+  return static_cast<int>(gcnav_test::lines_of(text).size());
 }
 
 // ---------------------------------------------------------------------------
@@ -279,7 +269,7 @@ const std::string kPoleToPoleDistance = distance_line(5400000, 10000800, 6215538
 TEST(TrackOverPole, HeaderAndEveryTableLineFollowTheMeridians) {
   const RunResult run = run_gcnav({.input = input_of("track_over_pole_45n")});
   ASSERT_EQ(run.exit_code(), 0);
-  const std::vector<std::string> lines = lines_of(run.out);
+  const std::vector<std::string_view> lines = gcnav_test::lines_of(run.out);
   ASSERT_GE(lines.size(), 5U);
   // The difference of longitude is -pi, whose sine is a tiny negative number: the
   // departure angle 0 is reflected to 360 (N); the arrival heading is 180 (S).
@@ -296,7 +286,7 @@ TEST(TrackOverPole, HeaderAndEveryTableLineFollowTheMeridians) {
   const int table_lines = static_cast<int>(lines.size()) - 5;
   EXPECT_TRUE(table_lines == 539 || table_lines == 540) << table_lines;
   for (int k = 1; k <= table_lines; ++k) {
-    const std::string& line = lines[static_cast<std::size_t>(4 + k)];
+    const std::string_view line = lines[static_cast<std::size_t>(4 + k)];
     const std::string start = pole_line_start(k);
     ASSERT_EQ(line.substr(0, start.size()), start) << "line " << k;
     // Within 5 degrees of the pole the half-angle formula leaves the heading
@@ -306,7 +296,7 @@ TEST(TrackOverPole, HeaderAndEveryTableLineFollowTheMeridians) {
     if (k < 270) {
       // Northbound on meridian 0. The heading is 0 or its reflection 360,
       // as the sign of a difference of longitude of a few 1e-8 rad falls.
-      const std::string rest = line.substr(start.size());
+      const std::string rest{line.substr(start.size())};
       const std::string meridian =
           position_field(0, 0, 0, 'E') + gcnav_test::kWaypointHeadingLabel;
       EXPECT_TRUE(rest == meridian + heading_field(0, 0, 0, "N") + "\n" ||
@@ -326,7 +316,7 @@ TEST(TrackOverPole, ArrivalGivenAs180EastLeavesDepartureHeadingUnreflected) {
   // number: nothing is reflected and the departure heading prints as 0 (N).
   const RunResult run = run_gcnav({.input = "45\n0\n\n45\n180\n\n"});
   ASSERT_EQ(run.exit_code(), 0);
-  const std::vector<std::string> lines = lines_of(run.out);
+  const std::vector<std::string_view> lines = gcnav_test::lines_of(run.out);
   ASSERT_GE(lines.size(), 5U);
   EXPECT_EQ(lines[1],
             arrival_line(position_field(45, 0, 0, 'N'), position_field(180, 0, 0, 'E')));

@@ -43,12 +43,15 @@
 
 #include "notation.h"
 #include "oracle_cases.h"
+#include "oracle_tally.h"
 #include "report_parse.h"
 #include "run_gcnav.h"
 
 namespace {
 
+using oracle::Checker;
 using oracle::Problem;
+using oracle::Tally;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kMetresPerNauticalMile = 1852;
@@ -71,16 +74,6 @@ constexpr int kReportedFailures = 25;
 
 // ------------------------------------------------------------ the tools
 
-std::filesystem::path scratch_directory() {
-  static const std::filesystem::path directory = [] {
-    auto path = std::filesystem::temp_directory_path() /
-                ("gcnav_ellipsoid_test_" + std::to_string(getpid()));
-    std::filesystem::create_directories(path);
-    return path;
-  }();
-  return directory;
-}
-
 bool tool_installed(const char* name) {
   const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
@@ -90,24 +83,14 @@ bool tool_installed(const char* name) {
 // per line of input.
 std::vector<std::string> run_tool(const std::string& command,
                                   const std::vector<std::string>& input) {
-  const auto file = scratch_directory() / "tool_input.txt";
   std::string text;
   for (const std::string& line : input) text += line + "\n";
-  gcnav_test::write_file(file, text);
-  const std::string shell = command + " < '" + file.string() + "'";
-  std::FILE* pipe = popen(shell.c_str(), "r");
+  const std::string output = gcnav_test::oracle_output(command, text);
   std::vector<std::string> lines;
-  if (pipe == nullptr) return lines;
-  std::string line;
-  for (int c = std::fgetc(pipe); c != EOF; c = std::fgetc(pipe)) {
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += static_cast<char>(c);
-    }
+  for (const std::string_view line : gcnav_test::lines_of(output)) {
+    if (!line.ends_with('\n')) break;  // cut short
+    lines.emplace_back(line.substr(0, line.size() - 1));
   }
-  pclose(pipe);
   return lines;
 }
 
@@ -188,66 +171,6 @@ using gcnav_test::heading_of;
 using gcnav_test::lines_of;
 using gcnav_test::position_seconds;
 using gcnav_test::reports_of;
-
-// ------------------------------------------------------------ comparing
-
-struct Tally {
-  std::string name;
-  double unit;  // one unit of the last printed digit
-  double turn;  // values equal modulo this (0: none)
-  long compared = 0;
-  double largest = 0;  // largest |printed - oracle|, in units
-};
-
-class Checker : public oracle::FailureLog {
- public:
-  Checker() : FailureLog(kReportedFailures) {}
-
-  // `allowance` in the printed unit.
-  void compare(Tally& t, double printed, double oracle_value, double allowance,
-               const Problem& p) {
-    ++t.compared;
-    double diff = printed - oracle_value;
-    if (t.turn > 0) diff = std::remainder(diff, t.turn);
-    diff = std::fabs(diff);
-    t.largest = std::max(t.largest, diff / t.unit);
-    if (diff <= t.unit / 2 + allowance) return;
-    fail(p, t.name + ": printed " + text(printed) + ", oracle " + text(oracle_value) +
-                ", " + text(diff / t.unit) + " units apart");
-  }
-
-  // The compass point must own the oracle's heading, or a heading within the
-  // allowance of it.
-  void compare_name(Tally& t, const std::string& name, double oracle_seconds,
-                    const Problem& p) {
-    ++t.compared;
-    const double point_seconds = 11.25 * kSecondsPerDegree;
-    for (double nudge : {0.0, -kOracleSeconds, kOracleSeconds}) {
-      double reduced = std::fmod(oracle_seconds + nudge, kSecondsPerTurn);
-      if (reduced < 0) reduced += kSecondsPerTurn;
-      const int point =
-          static_cast<int>((reduced + point_seconds / 2) / point_seconds) % 32;
-      if (name == gcnav_test::kCompassPointNames[point]) return;
-    }
-    fail(p, t.name + ": printed " + name + " for " +
-                text(oracle_seconds / kSecondsPerDegree) + " degrees");
-  }
-
- private:
-  static std::string text(double value) {
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.12g", value);
-    return buffer;
-  }
-};
-
-void summarise(const char* what, const std::vector<const Tally*>& tallies) {
-  for (const Tally* t : tallies) {
-    std::cout << "[ellipsoid oracle] " << what << " " << t->name << ": " << t->compared
-              << " compared, largest |printed - oracle| " << t->largest
-              << " units of the last digit\n";
-  }
-}
 
 // gcnav's report of each problem, run on all of them with `args`. The
 // reports are views of the run's output, which they must not outlive.
@@ -349,9 +272,9 @@ TEST(EllipsoidOracleTest, DirectArrivalsAgreeWithGeodSolve) {
   Reports reports;
   ASSERT_NO_FATAL_FAILURE(report_all(problems, {"--earth=wgs84"}, &reports));
 
-  Checker check;
-  Tally latitude{"arrival latitude", 1, 0};
-  Tally longitude{"arrival longitude", 1, kSecondsPerTurn};
+  Checker check(kReportedFailures);
+  Tally latitude{"arrival latitude", oracle::kArcSeconds, 1, 0};
+  Tally longitude{"arrival longitude", oracle::kArcSeconds, 1, kSecondsPerTurn};
   for (std::size_t i = 0; i < problems.size(); ++i) {
     const Problem& p = problems[i];
     const auto& lines = reports.of_problem[i];
@@ -370,7 +293,7 @@ TEST(EllipsoidOracleTest, DirectArrivalsAgreeWithGeodSolve) {
     check.compare(longitude, arrival.longitude, o[1] * kSecondsPerDegree, kOracleSeconds,
                   p);
   }
-  summarise("direct", {&latitude, &longitude});
+  oracle::summarise("ellipsoid oracle", "direct", {&latitude, &longitude});
   EXPECT_EQ(check.failures(), 0);
 }
 
@@ -430,17 +353,18 @@ TEST(EllipsoidOracleTest, InverseReportsAndEveryTableLineAgreeWithGeodSolve) {
   Reports reports;
   ASSERT_NO_FATAL_FAILURE(report_all(problems, {"--earth=wgs84"}, &reports));
 
-  Checker check;
-  Tally nm{"distance", 0.001, 0}, km{"distance in km", 0.001, 0},
-      miles{"distance in statute miles", 0.001, 0};
-  Tally departure{"heading of departure", 1, kSecondsPerTurn},
-      arrival{"heading of arrival", 1, kSecondsPerTurn};
-  Tally names{"compass point names", 1, 0};
-  Tally counts{"table line counts", 1, 0};
-  Tally km_run{"waypoint km run", 1, 0}, share{"waypoint percentage", 0.1, 0};
-  Tally latitude{"waypoint latitude", 1, 0},
-      longitude{"waypoint longitude", 1, kSecondsPerTurn},
-      heading{"waypoint heading", 1, kSecondsPerTurn};
+  Checker check(kReportedFailures);
+  Tally nm{"distance", " nm", 0.001, 0}, km{"distance in km", " km", 0.001, 0},
+      miles{"distance in statute miles", " mi", 0.001, 0};
+  Tally departure{"heading of departure", oracle::kArcSeconds, 1, kSecondsPerTurn},
+      arrival{"heading of arrival", oracle::kArcSeconds, 1, kSecondsPerTurn};
+  Tally names{"compass point names", oracle::kArcSeconds, 1, 0};
+  Tally counts{"table line counts", "", 1, 0};
+  Tally km_run{"waypoint km run", " km", 1, 0},
+      share{"waypoint percentage", " %", 0.1, 0};
+  Tally latitude{"waypoint latitude", oracle::kArcSeconds, 1, 0},
+      longitude{"waypoint longitude", oracle::kArcSeconds, 1, kSecondsPerTurn},
+      heading{"waypoint heading", oracle::kArcSeconds, 1, kSecondsPerTurn};
 
   // Every table line's point, asked of GeodSolve in one batch: the direct
   // problem from the departure along the oracle's own azimuth, which is the
@@ -477,8 +401,10 @@ TEST(EllipsoidOracleTest, InverseReportsAndEveryTableLineAgreeWithGeodSolve) {
                   kOracleSeconds, p);
     check.compare(arrival, track.arrival.seconds, o.azimuth2 * kSecondsPerDegree,
                   kOracleSeconds, p);
-    check.compare_name(names, track.departure.name, o.azimuth1 * kSecondsPerDegree, p);
-    check.compare_name(names, track.arrival.name, o.azimuth2 * kSecondsPerDegree, p);
+    check.compare_name(names, track.departure.point, o.azimuth1 * kSecondsPerDegree,
+                       kOracleSeconds, 0, p);
+    check.compare_name(names, track.arrival.point, o.azimuth2 * kSecondsPerDegree,
+                       kOracleSeconds, 0, p);
 
     // The table: as many lines as gcnav's steps fit under the oracle's
     // distance (either count when a step lands within round-off of it).
@@ -529,10 +455,12 @@ TEST(EllipsoidOracleTest, InverseReportsAndEveryTableLineAgreeWithGeodSolve) {
                   p);
     check.compare(heading, printed.heading.seconds, o[2] * kSecondsPerDegree,
                   kOracleSeconds, p);
-    check.compare_name(names, printed.heading.name, o[2] * kSecondsPerDegree, p);
+    check.compare_name(names, printed.heading.point, o[2] * kSecondsPerDegree,
+                       kOracleSeconds, 0, p);
   }
-  summarise("inverse", {&nm, &km, &miles, &departure, &arrival, &names, &counts, &km_run,
-                        &share, &latitude, &longitude, &heading});
+  oracle::summarise("ellipsoid oracle", "inverse",
+                    {&nm, &km, &miles, &departure, &arrival, &names, &counts, &km_run,
+                     &share, &latitude, &longitude, &heading});
   EXPECT_EQ(check.failures(), 0);
 }
 
@@ -725,15 +653,15 @@ void check_sailings(bool sphere) {
   Reports reports;
   ASSERT_NO_FATAL_FAILURE(report_all(problems, args, &reports));
 
-  Checker check;
-  Tally rhumb_nm{"rhumb line distance", 0.001, 0};
-  Tally course{"rhumb line course", 1, kSecondsPerTurn};
-  Tally names{"rhumb line compass point", 1, 0};
-  Tally longer{"rhumb line excess", 0.001, 0};
-  Tally latitude{"vertex latitude", 1, 0};
-  Tally longitude{"vertex longitude", 1, kSecondsPerTurn};
-  Tally distance{"vertex distance", 0.001, 0};
-  Tally kinds{"vertex none or beyond", 1, 0};
+  Checker check(kReportedFailures);
+  Tally rhumb_nm{"rhumb line distance", " nm", 0.001, 0};
+  Tally course{"rhumb line course", oracle::kArcSeconds, 1, kSecondsPerTurn};
+  Tally names{"rhumb line compass point", oracle::kArcSeconds, 1, 0};
+  Tally longer{"rhumb line excess", " nm", 0.001, 0};
+  Tally latitude{"vertex latitude", oracle::kArcSeconds, 1, 0};
+  Tally longitude{"vertex longitude", oracle::kArcSeconds, 1, kSecondsPerTurn};
+  Tally distance{"vertex distance", " nm", 0.001, 0};
+  Tally kinds{"vertex none or beyond", "", 1, 0};
   for (std::size_t i = 0; i < problems.size(); ++i) {
     const Problem& p = problems[i];
     const auto& lines = reports.of_problem[i];
@@ -757,7 +685,8 @@ void check_sailings(bool sphere) {
                   kOracleNauticalMiles, p);
     check.compare(course, printed_course.seconds, r.azimuth * kSecondsPerDegree,
                   kOracleSeconds, p);
-    check.compare_name(names, printed_course.name, r.azimuth * kSecondsPerDegree, p);
+    check.compare_name(names, printed_course.point, r.azimuth * kSecondsPerDegree,
+                       kOracleSeconds, 0, p);
     const double excess =
         std::max(0.0, (r.metres - tracks[i].metres) / kMetresPerNauticalMile);
     check.compare(longer, printed_longer, excess, 2 * kOracleNauticalMiles, p);
@@ -806,8 +735,8 @@ void check_sailings(bool sphere) {
                         " nm past it");
     }
   }
-  summarise(
-      sphere ? "sailings on the sphere" : "sailings on the ellipsoid",
+  oracle::summarise(
+      "ellipsoid oracle", sphere ? "sailings on the sphere" : "sailings on the ellipsoid",
       {&rhumb_nm, &course, &names, &longer, &latitude, &longitude, &distance, &kinds});
   EXPECT_EQ(check.failures(), 0);
 }

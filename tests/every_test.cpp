@@ -38,21 +38,6 @@ struct Track {
   const char* dotted;             // the same problem as gcnav reads it
 };
 
-std::string run_tool(const std::string& command, const std::string& input) {
-  TempDir directory;
-  write_file(directory / "in", input);
-  const std::string full = command + " < '" + (directory / "in").string() + "'";
-  std::FILE* pipe = popen(full.c_str(), "r");
-  if (pipe == nullptr) return "";
-  std::string output;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-    output.append(buffer, n);
-  }
-  pclose(pipe);
-  return output;
-}
-
 std::string sphere_option() {
   char option[64];
   std::snprintf(option, sizeof option, "-e %.17g 0 -p 12", kRadius);
@@ -93,7 +78,8 @@ void check_interval(const Track& track, double interval) {
   std::snprintf(problem, sizeof problem, "%.12f %.12f %.12f %.12f\n", track.lat1,
                 track.lon1, track.lat2, track.lon2);
   double azi1 = 0, azi2 = 0, s12 = 0;
-  const std::string inverse = run_tool("GeodSolve " + sphere_option() + " -i", problem);
+  const std::string inverse =
+      gcnav_test::oracle_output("GeodSolve " + sphere_option() + " -i", problem);
   ASSERT_EQ(std::sscanf(inverse.c_str(), "%lf %lf %lf", &azi1, &azi2, &s12), 3)
       << inverse;
 
@@ -118,7 +104,7 @@ void check_interval(const Track& track, double interval) {
   std::snprintf(line_option, sizeof line_option, " -L %.12f %.12f %.17g", track.lat1,
                 track.lon1, azi1);
   std::istringstream positions(
-      run_tool("GeodSolve " + sphere_option() + line_option, distances));
+      gcnav_test::oracle_output("GeodSolve " + sphere_option() + line_option, distances));
   for (std::size_t k = 1; k <= table.size(); ++k) {
     double lat = 0, lon = 0, azi = 0;
     ASSERT_TRUE(positions >> lat >> lon >> azi);

@@ -716,6 +716,83 @@ TEST(DottedReader, ReadsAsTheRewritingParserOverSeededRandomLines) {
   }
 }
 
+// The one pass over a plain line: it takes exactly the lines of that form,
+// and reads each as the two full passes do.
+TEST(DottedReader, ReadsPlainLinesInOnePass) {
+  struct Case {
+    std::string line;
+    bool plain;
+    Parts parts;
+  };
+  const Case cases[] = {
+      {"-33.52.07\n", true, {-33, -52, -7}},
+      {"151.12.30", true, {151, 12, 30}},
+      {"0", true, {0, 0, 0}},
+      {"-0.00.30\n", true, {0, 0, -30}},
+      {"12.5\n", true, {12, 5, 0}},
+      {"9999.0059.9999", true, {9999, 59, 9999}},
+      {"", false, {}},
+      {"\n", false, {}},
+      {"-", false, {}},
+      {"-\n", false, {}},
+      {"+12", false, {}},
+      {" 12", false, {}},
+      {"12 ", false, {}},
+      {"12.", false, {}},
+      {".12", false, {}},
+      {"12..30", false, {}},
+      {"1.2.3.4", false, {}},
+      {"1.2.3.", false, {}},
+      {"12345", false, {}},
+      {"1.12345", false, {}},
+      {"12,30", false, {}},
+      {"12.30S", false, {}},
+      {"--12", false, {}},
+      {"12-30", false, {}},
+      {"12\r", false, {}},
+      {"12\n\n", false, {}},
+      {"12"s + '\0' + "30", false, {}},
+  };
+  for (const Case& c : cases) {
+    DottedReading reading{};
+    EXPECT_EQ(read_plain_dotted(c.line.data(), c.line.size(), &reading), c.plain)
+        << "'" << c.line << "'";
+    if (c.plain) {
+      EXPECT_EQ(parts_of(reading.angle), c.parts) << "'" << c.line << "'";
+    }
+  }
+
+  const std::string alphabet = "0123456789.-..--0123456789 S\n";
+  std::mt19937 random(20261215);
+  int plain = 0;
+  for (int sample = 0; sample < 100000; ++sample) {
+    std::string line;
+    const std::size_t length = random() % 16;
+    for (std::size_t i = 0; i < length; ++i) line += alphabet[random() % alphabet.size()];
+    if (random() % 2 == 0) line += '\n';
+    DottedReading one_pass{};
+    if (!read_plain_dotted(line.data(), line.size(), &one_pass)) continue;
+    ++plain;
+    for (const AngleKind kind :
+         {AngleKind::latitude, AngleKind::longitude, AngleKind::heading}) {
+      const DottedReading full = read_dotted(line.c_str(), kind);
+      const DottedGrammar grammar = dotted_grammar(line.data(), line.size(), kind);
+      const std::string shown = "'" + line + "'";
+      ASSERT_EQ(parts_of(one_pass.angle), parts_of(full.angle)) << shown;
+      ASSERT_EQ(one_pass.has_digit, full.has_digit) << shown;
+      ASSERT_EQ(one_pass.saturated, full.saturated) << shown;
+      ASSERT_EQ(one_pass.decimal_minutes, full.decimal_minutes) << shown;
+      ASSERT_EQ(one_pass.foreign_letter, full.foreign_letter) << shown;
+      ASSERT_EQ(one_pass.quadrant_from, full.quadrant_from) << shown;
+      ASSERT_EQ(one_pass.quadrant_toward, full.quadrant_toward) << shown;
+      ASSERT_EQ(grammar.departure, DottedDeparture::none) << shown;
+      ASSERT_EQ(grammar.letter, 0) << shown;
+      ASSERT_FALSE(grammar.word_made_negative) << shown;
+    }
+  }
+  EXPECT_GT(plain, 1000);  // the sample reaches the plain form often
+}
+
 TEST(DottedReader, NotesWhatMakesAReadingDoubtful) {
   struct Case {
     const char* line;

@@ -38,21 +38,7 @@ constexpr double kRoundOff = 1e-9;
 
 // `command` run by /bin/sh in `dir`, with $G the gcnav under test.
 RunResult run_shell(const TempDir& dir, const std::string& command) {
-  return run_gcnav(RunOptions{.args = {"-c", "G=\"$0\"; " + command, GCNAV_BINARY},
-                              .directory = dir.path().string(),
-                              .program = "/bin/sh"});
-}
-
-std::string run_command(const std::string& command) {
-  std::string out;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-    out.append(buffer, n);
-  }
-  pclose(pipe);
-  return out;
+  return gcnav_test::run_shell(command, {.directory = dir.path().string()});
 }
 
 bool have_geodsolve() { return std::system("GeodSolve --version > /dev/null 2>&1") == 0; }
@@ -99,7 +85,7 @@ OraclePoint geodsolve_direct(bool sphere, double lat, double lon, double azimuth
   command << "echo " << lat << " " << lon << " " << azimuth << " "
           << miles * kMetresPerNauticalMile << " | GeodSolve -p 12";
   if (sphere) command << " -e " << kSphereRadius << " 0";
-  std::istringstream out(run_command(command.str()));
+  std::istringstream out(gcnav_test::oracle_output(command.str()));
   OraclePoint point{NAN, NAN, NAN};
   out >> point.latitude >> point.longitude >> point.azimuth;
   return point;
@@ -320,7 +306,7 @@ TEST(ReportLines, AreNeverCut) {
     ASSERT_EQ(run.exit_code(), 0) << run.err;
     const std::string report = read_file(dir / "report.txt");
     ASSERT_TRUE(report.ends_with('\n'));
-    const std::string expected = run_command(
+    const std::string expected = gcnav_test::oracle_output(
         "/usr/bin/python3 -c \"import sys; print('%.3f' % sum(map(float, "
         "sys.argv[1:])))\"" +
         distances);
@@ -401,7 +387,8 @@ TEST(RouteFields, KeepTheirFormForAnyDistance) {
       "printf '0\\n0\\n90\\n1e99\\n' | $G --earth=wgs84 --every=1e98 --speed=1000000 "
       "--csv=f.csv --gpx=f.gpx --geojson=f.json > r.txt");
   ASSERT_EQ(run.exit_code(), 0) << run.err;
-  const std::string last = run_command("/usr/bin/python3 -c \"print('%.4f' % 1e99)\"");
+  const std::string last =
+      gcnav_test::oracle_output("/usr/bin/python3 -c \"print('%.4f' % 1e99)\"");
   const auto rows = csv_rows(read_file(dir / "f.csv"));
   ASSERT_EQ(rows.size(), 11u);
   const std::regex miles("[0-9]+\\.[0-9]{4}");
@@ -463,7 +450,7 @@ TEST(RouteFields, NoRunBeyondWhatCanBeWritten) {
   ASSERT_FALSE(largest.empty());
   EXPECT_EQ(
       largest.back()[4] + "\n",
-      run_command(
+      gcnav_test::oracle_output(
           "/usr/bin/python3 -c \"import sys; print('%.4f' % sys.float_info.max)\""));
 }
 
@@ -503,7 +490,7 @@ TEST(PassageOptions, ARefusedValueIsNamedAndTheEdgesAreWritten) {
   // leaves it.
   for (const auto& [second, rounded] :
        {std::pair{"29", "9999-12-31 23:59\n"}, std::pair{"30", "OverflowError\n"}}) {
-    const std::string minute = run_command(
+    const std::string minute = gcnav_test::oracle_output(
         std::string("/usr/bin/python3 -c \"import datetime as d\ntry: "
                     "print((d.datetime(9999,12,31,23,59,") +
         second +

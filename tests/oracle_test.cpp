@@ -27,6 +27,7 @@
 #include "loop.h"
 #include "oracle_bounds.h"
 #include "oracle_cases.h"
+#include "oracle_tally.h"
 #include "problem.h"
 #include "report.h"
 #include "report_lines.h"
@@ -35,10 +36,12 @@
 namespace {
 
 using gcnav_test::kCompassPointNames;
+using oracle::Checker;
 using oracle::kArcSecondsPerRadian;
 using oracle::kExactPi;
 using oracle::kUnitRoundoff;
 using oracle::Problem;
+using oracle::Tally;
 
 // One nautical mile (1852 m) is one minute of arc.
 constexpr double kMetresPerNauticalMile = 1852;
@@ -47,10 +50,6 @@ constexpr double kKilometresPerStatuteMile = 1.609;
 constexpr double kSecondsPerTurn = 1296000;
 constexpr double kSecondsPerDegree = 3600;
 constexpr double kTenNauticalMiles = kExactPi / 1080;  // radians
-// A bound of a degree or more leaves no digit worth comparing: the value is a
-// convention (the heading at a pole, the longitude of a pole, the route
-// between antipodes) or lost.
-constexpr double kNothingLeftSeconds = kSecondsPerDegree;
 constexpr int kReportedFailures = 20;
 
 const GeographicLib::Geodesic& sphere() {
@@ -69,128 +68,6 @@ double within_half_turn(double degrees) {
   double d = std::remainder(degrees, 360.0);
   if (d <= -180) d += 360;
   return d;
-}
-
-// ------------------------------------------------------------- comparison
-
-// Largest differences and counts for one printed quantity.
-struct Tally {
-  Tally(const char* name_, const char* unit_, double place_, double turn_ = 0)
-      : name(name_), unit(unit_), place(place_), turn(turn_) {}
-  // Angles whose bound reaches a degree are not compared.
-  double skip_limit() const {
-    return unit[0] == '"' ? kNothingLeftSeconds : oracle::kInfinity;
-  }
-
-  const char* name;
-  const char* unit;
-  double place;       // one unit of the last printed place
-  double turn;        // values equal modulo this (0: none)
-  long compared = 0;  // comparisons made
-  long skipped = 0;   // conventions and values with no digit left
-  long failed = 0;
-  long unrounded = 0;  // printed differs from the oracle rounded as printed
-  long ordinary = 0;   // comparisons whose bound is a hair
-  long ordinary_unrounded = 0;
-  double max_diff = 0;  // largest |printed - oracle|
-  const char* max_region = "-";
-  double max_ordinary = 0;
-  double max_excess = 0;  // largest |printed - oracle| beyond half a unit, bound a hair
-  double max_bound = 0;   // largest bound used in a comparison
-};
-
-class Checker : public oracle::FailureLog {
- public:
-  Checker() : FailureLog(kReportedFailures) {}
-
-  // printed and oracle_value in the tally's unit; bound: the derived error.
-  void compare(Tally& t, double printed, double oracle_value, double bound, double hair,
-               const Problem& p, const char* where) {
-    if (!(bound < t.skip_limit())) {
-      ++t.skipped;
-      return;
-    }
-    ++t.compared;
-    double diff = std::fabs(printed - oracle_value);
-    if (t.turn > 0) diff = std::fabs(std::remainder(printed - oracle_value, t.turn));
-    // gcnav rounds magnitudes half up; ties between two printed values are
-    // never decided by a value that is not exactly at the tie.
-    const double magnitude =
-        std::floor(std::fabs(oracle_value) / t.place + 0.5) * t.place;
-    const double rounded = oracle_value < 0 ? -magnitude : magnitude;
-    double rounded_diff = std::fabs(printed - rounded);
-    if (t.turn > 0) rounded_diff = std::fabs(std::remainder(printed - rounded, t.turn));
-    if (rounded_diff > t.place / 4) ++t.unrounded;
-    if (diff > t.max_diff) {
-      t.max_diff = diff;
-      t.max_region = p.region;
-    }
-    t.max_bound = std::max(t.max_bound, bound);
-    if (bound < 1e-3 * t.place) {
-      ++t.ordinary;
-      t.max_ordinary = std::max(t.max_ordinary, diff);
-      t.max_excess = std::max(t.max_excess, diff - t.place / 2);
-      if (rounded_diff > t.place / 4) ++t.ordinary_unrounded;
-    }
-    if (diff <= t.place / 2 + bound + hair) return;
-    ++t.failed;
-    if (!count()) return;
-    ADD_FAILURE() << t.name << " (" << p.region << ", " << where << "): printed "
-                  << printed << t.unit << ", oracle " << oracle_value << t.unit
-                  << ", difference " << diff << " > " << t.place / 2 << " + bound "
-                  << bound << "\n  problem: " << oracle::shown(p);
-  }
-
-  // The compass point printed must own a heading within the bound of the
-  // oracle's: each point owns 5.625 degrees either side of it.
-  void compare_name(Tally& t, int point, double oracle_seconds, double bound_seconds,
-                    const Problem& p, const char* where) {
-    if (!(bound_seconds < kNothingLeftSeconds)) {
-      ++t.skipped;
-      return;
-    }
-    ++t.compared;
-    const double centre = point * 11.25 * kSecondsPerDegree;
-    const double off =
-        std::fabs(std::remainder(oracle_seconds - centre, kSecondsPerTurn));
-    const double beyond = std::max(0.0, off - 5.625 * kSecondsPerDegree);
-    if (beyond > t.max_diff) {
-      t.max_diff = beyond;
-      t.max_region = p.region;
-    }
-    t.max_bound = std::max(t.max_bound, bound_seconds);
-    if (bound_seconds < 1e-3) {
-      ++t.ordinary;
-      t.max_ordinary = std::max(t.max_ordinary, beyond);
-    }
-    if (point >= 0 && beyond <= bound_seconds + oracle::kHairArcSeconds) return;
-    ++t.failed;
-    if (!count()) return;
-    ADD_FAILURE() << t.name << " (" << p.region << ", " << where << "): printed point "
-                  << (point >= 0 ? kCompassPointNames[point] : "(unknown)")
-                  << " for oracle " << oracle_seconds / kSecondsPerDegree << " deg"
-                  << "\n  problem: " << oracle::shown(p);
-  }
-};
-
-void summarise(const char* report, const std::vector<Tally*>& tallies) {
-  for (const Tally* t : tallies) {
-    std::ostringstream line;
-    line.precision(6);
-    line << "[oracle] " << report << " " << t->name << ": " << t->compared
-         << " compared, " << t->skipped << " skipped (convention or no digit left), "
-         << t->failed << " failed; largest |printed - oracle| " << t->max_diff << t->unit
-         << " (" << t->max_region << "), largest bound " << t->max_bound << t->unit
-         << "; " << t->ordinary << " with a bound under 1/1000 of a unit: largest "
-         << t->max_ordinary << t->unit << ", beyond half a unit by " << t->max_excess
-         << t->unit << ", " << t->ordinary_unrounded << " (" << t->unrounded
-         << " in all) not the oracle rounded as printed\n";
-    std::cout << line.str();
-    std::string key = std::string(report) + " " + t->name;
-    std::replace(key.begin(), key.end(), ' ', '_');
-    testing::Test::RecordProperty(key + "_compared", std::to_string(t->compared));
-    testing::Test::RecordProperty(key + "_max_difference", std::to_string(t->max_diff));
-  }
 }
 
 // ------------------------------------------------------------- the run
@@ -309,7 +186,7 @@ struct InverseTallies {
   Tally heading{"waypoint heading", "\"", 1, kSecondsPerTurn};
   Tally km_run{"waypoint km run", " km", 1};
   Tally percentage{"waypoint percentage", " %", 0.1};
-  std::vector<Tally*> all() {
+  std::vector<const Tally*> all() const {
     return {&distance, &kilometres, &statute, &departure, &arrival,   &names,
             &latitude, &longitude,  &heading, &km_run,    &percentage};
   }
@@ -434,7 +311,8 @@ void check_table(const Problem& p, const std::vector<std::string_view>& table,
     check.compare(t.heading, waypoint.heading.seconds, azi * kSecondsPerDegree,
                   seconds_of(heading_bound), oracle::kHairArcSeconds, p, "waypoint");
     check.compare_name(t.names, waypoint.heading.point, azi * kSecondsPerDegree,
-                       seconds_of(heading_bound), p, "waypoint heading");
+                       seconds_of(heading_bound), oracle::kHairArcSeconds, p,
+                       "waypoint heading");
     check.compare(t.km_run, waypoint.km, s * kRadius / 1000, along * kRadius / 1000, 1e-9,
                   p, "waypoint");
     const double share = fifths ? 20 * kd : 100 * s / D;
@@ -490,11 +368,11 @@ void check_inverse(const Problem& p, std::string_view text, Checker& check,
   check.compare(t.departure, track.departure.seconds, azi1 * kSecondsPerDegree,
                 seconds_of(e.B), oracle::kHairArcSeconds, p, "inverse");
   check.compare_name(t.names, track.departure.point, azi1 * kSecondsPerDegree,
-                     seconds_of(e.B), p, "heading of departure");
+                     seconds_of(e.B), oracle::kHairArcSeconds, p, "heading of departure");
   check.compare(t.arrival, track.arrival.seconds, azi2 * kSecondsPerDegree,
                 seconds_of(e.A), oracle::kHairArcSeconds, p, "inverse");
   check.compare_name(t.names, track.arrival.point, azi2 * kSecondsPerDegree,
-                     seconds_of(e.A), p, "heading of arrival");
+                     seconds_of(e.A), oracle::kHairArcSeconds, p, "heading of arrival");
 
   const std::vector<std::string_view> table(lines.begin() + 5, lines.end());
   check_table(p, table, triangle, e, azi1, check, t);
@@ -504,14 +382,14 @@ TEST(OracleTest, DirectArrivalsAgreeWithGeographicLib) {
   oracle::Cases cases(0x6763'6e61'7601);
   std::vector<Problem> problems;
   oracle::add_direct_cases(cases, &problems);
-  Checker check;
+  Checker check(kReportedFailures, oracle::Skip::no_digit_left);
   DirectTallies tallies;
   run_gcnav(problems, [&](const Problem& p, std::string_view text) {
     check_direct(p, text, check, tallies);
   });
   std::cout << "[oracle] direct: " << tallies.problems << " problems, " << tallies.planar
             << " of them on the planar law\n";
-  summarise("direct", {&tallies.latitude, &tallies.longitude});
+  oracle::summarise("oracle", "direct", {&tallies.latitude, &tallies.longitude});
   EXPECT_EQ(check.failures(), 0);
 }
 
@@ -519,14 +397,14 @@ TEST(OracleTest, InverseReportsAndTablesAgreeWithGeographicLib) {
   oracle::Cases cases(0x6763'6e61'7602);
   std::vector<Problem> problems;
   oracle::add_inverse_cases(cases, &problems);
-  Checker check;
+  Checker check(kReportedFailures, oracle::Skip::no_digit_left);
   InverseTallies tallies;
   run_gcnav(problems, [&](const Problem& p, std::string_view text) {
     check_inverse(p, text, check, tallies);
   });
   std::cout << "[oracle] inverse: " << tallies.problems << " problems, " << tallies.planar
             << " of them on the planar law\n";
-  summarise("inverse", tallies.all());
+  oracle::summarise("oracle", "inverse", tallies.all());
   std::cout << "[oracle] inverse waypoint tables: " << tallies.lines.compared
             << " line counts checked, " << tallies.lines.failed << " wrong\n";
   EXPECT_EQ(check.failures(), 0);

@@ -130,10 +130,8 @@ void expect_no_temporary_file(const fs::path& dir) {
 RunResult run_shell(const TempDir& dir, const std::string& command,
                     std::vector<std::string> environment = {}) {
   environment.insert(environment.begin(), "TMPDIR=" + (dir / "tmp").string());
-  return run_gcnav(RunOptions{.args = {"-c", "G=\"$0\"; " + command, GCNAV_BINARY},
-                              .environment = environment,
-                              .directory = dir.path().string(),
-                              .program = "/bin/sh"});
+  return gcnav_test::run_shell(
+      command, {.directory = dir.path().string(), .environment = environment});
 }
 
 void run_cases(const std::vector<SlipCase>& cases) {
@@ -696,11 +694,12 @@ TEST(FilesHeld, ASymlinkSwappedDuringTheRunNeverReachesTheInput) {
       std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
   });
+  // A dot a run, so that the runner sees progress however busy the machine.
   constexpr int kRuns = 300;
   const std::string loop = "i=0; while [ $i -lt " + std::to_string(kRuns) +
                            " ]; do printf 'other\\n' > other.txt; $G $ARGS 2>/dev/null; "
                            "cmp -s in.txt p.txt || { echo \"lost at $i\"; exit 1; }; "
-                           "i=$((i+1)); done";
+                           "printf .; i=$((i+1)); done";
   for (const std::string args : {"in.txt L", "--gpx=L in.txt out.txt"}) {
     SCOPED_TRACE(args);
     write_file(dir / "in.txt", kProblem);
@@ -731,6 +730,7 @@ TEST(FilesHeld, TwoRunsAtOnceNeverMixTheirFiles) {
       0);
   // Every other pair starts with none of the files: then both runs create
   // them, and a run that finds its names taken fails whole (none may stay).
+  // A dot a pair, so that the runner sees progress however busy the machine.
   constexpr int kPairs = 200;
   const RunResult run = run_shell(
       dir,
@@ -741,7 +741,7 @@ TEST(FilesHeld, TwoRunsAtOnceNeverMixTheirFiles) {
           " ]; do [ $((i % 2)) = 1 ] && rm -f out.txt r.gpx r.csv; " + "$G " + files +
           " a.txt out.txt >/dev/null 2>&1 & $G " + files +
           " b.txt out.txt >/dev/null 2>&1 & wait; same A || same B || none || "
-          "{ echo \"mixed at $i\"; exit 1; }; i=$((i+1)); done");
+          "{ echo \"mixed at $i\"; exit 1; }; printf .; i=$((i+1)); done");
   EXPECT_EQ(run.exit_code(), 0) << run.out << run.err;
   expect_no_temporary_file(dir.path());
 }

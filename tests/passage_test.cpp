@@ -22,6 +22,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using gcnav_test::lines_of;
+using gcnav_test::Newline;
 using gcnav_test::run_gcnav;
 using gcnav_test::RunOptions;
 using gcnav_test::RunResult;
@@ -33,16 +35,6 @@ const fs::path kData = fs::path(GCNAV_SOURCE_DIR) / "tests" / "data";
 // Along the equator from 0 to 1 degree east: 60 nautical miles.
 const std::string kEquatorLeg = "0.00.00\n0.00.00\n\n0.00.00\n1.00.00\n\n";
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos;
-       start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
-
 // The plain report with the time lines put in after the heading of arrival
 // and a time added to each table line, in order.
 std::string with_times(const std::string& plain,
@@ -50,7 +42,7 @@ std::string with_times(const std::string& plain,
                        const std::vector<std::string>& suffixes) {
   std::string expected;
   std::size_t table_line = 0;
-  for (const std::string& line : lines_of(plain)) {
+  for (const std::string_view line : lines_of(plain, Newline::dropped)) {
     expected += line;
     if (line.starts_with("(") && table_line < suffixes.size()) {
       expected += suffixes[table_line++];
@@ -152,7 +144,7 @@ TEST(Passage, VoyageRunsOnAcrossItsLegs) {
   std::size_t table_line = 0;
   const char* const suffixes[] = {", ETA 2028-02-28 14:30Z", ", ETA 2028-02-28 17:00Z",
                                   ", ETA 2028-02-29 01:45Z"};
-  for (const std::string& line : lines_of(plain.out)) {
+  for (const std::string_view line : lines_of(plain.out, Newline::dropped)) {
     expected += line;
     if (line.starts_with("(")) {
       if (table_line == std::size(suffixes)) {
@@ -436,15 +428,10 @@ TEST(Passage, EveryTimeAgreesWithPythonsDatetime) {
       const std::string command = "python3 '" + (kData / "check_passage.py").string() +
                                   "' '" + GCNAV_BINARY + "' " + earth + " " + seed +
                                   " 2>&1";
-      std::FILE* pipe = popen(command.c_str(), "r");
-      ASSERT_NE(pipe, nullptr);
-      std::string out;
-      char buffer[4096];
-      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        out.append(buffer, n);
-      }
-      const int status = pclose(pipe);
-      EXPECT_EQ(status, 0) << out;
+      const RunResult run =
+          gcnav_test::run_shell(command, {.stall_ms = gcnav_test::kOracleTimeoutMs});
+      const std::string& out = run.out;
+      EXPECT_EQ(run.exit_code(), 0) << out;
       EXPECT_NE(out.find("; 0 mismatches"), std::string::npos) << out;
       std::printf("%s", out.c_str());
     }

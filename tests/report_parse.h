@@ -15,21 +15,9 @@
 #include <vector>
 
 #include "report_lines.h"
+#include "run_gcnav.h"
 
 namespace gcnav_test {
-
-// The lines of a text, each with its newline (the last may have none).
-inline std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t newline = text.find('\n');
-    const std::size_t length =
-        newline == std::string_view::npos ? text.size() : newline + 1;
-    lines.push_back(text.substr(0, length));
-    text.remove_prefix(length);
-  }
-  return lines;
-}
 
 // The report of each problem: from one departure line to the next.
 inline std::vector<std::vector<std::string_view>> reports_of(std::string_view text) {

@@ -42,22 +42,13 @@ constexpr double kMeasureHalfUnit = 0.5e-4;
 constexpr double kHalfSecond = 0.5 / 3600;
 constexpr double kRoundOff = 1e-12;
 
-struct Command {
-  std::string out;
-  int status = -1;
-};
-
-Command run_command(const std::string& command) {
-  Command result;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-    result.out.append(buffer, n);
-  }
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+// A command line, an oracle's among them, run by /bin/sh; what it says on
+// standard error is shown with the test's output, as a shell would show it.
+RunResult run_command(const std::string& command) {
+  const RunResult run =
+      gcnav_test::run_shell(command, {.stall_ms = gcnav_test::kOracleTimeoutMs});
+  if (!run.err.empty()) std::fprintf(stderr, "%s: %s", command.c_str(), run.err.c_str());
+  return run;
 }
 
 std::vector<std::vector<std::string>> words_by_line(const std::string& text) {
@@ -72,7 +63,7 @@ std::vector<std::vector<std::string>> words_by_line(const std::string& text) {
   return lines;
 }
 
-Command read_routes(const std::string& format, const fs::path& file) {
+RunResult read_routes(const std::string& format, const fs::path& file) {
   return run_command("python3 '" + (kData / "read_routes.py").string() + "' " + format +
                      " '" + file.string() + "'");
 }
@@ -128,8 +119,8 @@ struct CsvPoint {
 };
 
 std::vector<CsvPoint> csv_points(const fs::path& file) {
-  const Command read = read_routes("csv", file);
-  EXPECT_EQ(read.status, 0) << "the CSV did not read back";
+  const RunResult read = read_routes("csv", file);
+  EXPECT_EQ(read.exit_code(), 0) << "the CSV did not read back";
   std::vector<CsvPoint> points;
   const auto rows = words_by_line(read.out);
   EXPECT_FALSE(rows.empty());
@@ -166,8 +157,8 @@ struct Feature {
 };
 
 std::vector<Feature> geojson_features(const fs::path& file) {
-  const Command read = read_routes("geojson", file);
-  EXPECT_EQ(read.status, 0) << "the GeoJSON did not parse";
+  const RunResult read = read_routes("geojson", file);
+  EXPECT_EQ(read.exit_code(), 0) << "the GeoJSON did not parse";
   std::vector<Feature> features;
   for (const auto& words : words_by_line(read.out)) {
     if (words.empty()) continue;
@@ -184,11 +175,11 @@ std::vector<Feature> geojson_features(const fs::path& file) {
 }
 
 bool validates(const fs::path& gpx) {
-  const Command check =
+  const RunResult check =
       run_command("xmllint --noout --schema '" + (kData / "gpx-1.1.xsd").string() +
                   "' '" + gpx.string() + "' 2>&1");
-  EXPECT_EQ(check.status, 0) << check.out;
-  return check.status == 0;
+  EXPECT_EQ(check.exit_code(), 0) << check.out;
+  return check.exit_code() == 0;
 }
 
 // --------------------------------------------------------------- oracle --
@@ -344,8 +335,8 @@ TEST_F(RouteFiles, RunEndsWellAndTheReportIsUnchanged) {
 
 TEST_F(RouteFiles, GpxValidatesAndReadsBackThroughGpsbabel) {
   ASSERT_TRUE(validates(dir / "v.gpx"));
-  const Command read = read_routes("gpx", dir / "v.gpx");
-  ASSERT_EQ(read.status, 0);
+  const RunResult read = read_routes("gpx", dir / "v.gpx");
+  ASSERT_EQ(read.exit_code(), 0);
   const auto csv = csv_points(dir / "v.csv");
   std::size_t next = 0;
   int routes = 0;
@@ -373,10 +364,10 @@ TEST_F(RouteFiles, GpxValidatesAndReadsBackThroughGpsbabel) {
 // (every route once began at WP001) made gpsbabel's reading of it fail with
 // "Route point mismatch". Every point of every route comes back.
 TEST_F(RouteFiles, GpxSurvivesARoundTripThroughGarminGdb) {
-  const Command direct = read_routes("gpx", dir / "v.gpx");
-  const Command garmin = read_routes("gdb", dir / "v.gpx");
-  ASSERT_EQ(direct.status, 0);
-  ASSERT_EQ(garmin.status, 0);
+  const RunResult direct = read_routes("gpx", dir / "v.gpx");
+  const RunResult garmin = read_routes("gdb", dir / "v.gpx");
+  ASSERT_EQ(direct.exit_code(), 0);
+  ASSERT_EQ(garmin.exit_code(), 0);
   const auto expected = words_by_line(direct.out);
   const auto got = words_by_line(garmin.out);
   EXPECT_EQ(expected.size(), csv_points(dir / "v.csv").size() + voyages().size());
@@ -598,11 +589,9 @@ TEST(RouteFilesOnTheEllipsoid, EveryPointAgreesWithGeodSolve) {
   std::string input;
   for (const Voyage* v : chosen) input += v->problem;
   write_file(dir / "in.txt", input);
-  const RunResult sphere = run_gcnav(RunOptions{{(dir / "in.txt").string()}});
   const RunResult run = run_gcnav(RunOptions{
       {"--earth=wgs84", "--csv=" + (dir / "e.csv").string(), (dir / "in.txt").string()}});
   ASSERT_EQ(run.exit_code(), 0) << run.err;
-  if (run.out == sphere.out) GTEST_SKIP() << "the ellipsoid is not built yet";
   const auto routes = by_route(csv_points(dir / "e.csv"));
   ASSERT_EQ(routes.size(), std::size(chosen));
   for (std::size_t r = 0; r < routes.size(); ++r) {
@@ -774,10 +763,10 @@ namespace {
 
 // GEOS's verdict on every feature of a GeoJSON file, by Debian's shapely.
 std::vector<std::string> shape_verdicts(const fs::path& file) {
-  const Command read =
+  const RunResult read =
       run_command("/usr/bin/python3 '" + (kData / "read_routes.py").string() +
                   "' shapes '" + file.string() + "' 2>&1");
-  EXPECT_EQ(read.status, 0) << read.out;
+  EXPECT_EQ(read.exit_code(), 0) << read.out;
   std::vector<std::string> verdicts;
   for (const auto& words : words_by_line(read.out)) {
     if (!words.empty())

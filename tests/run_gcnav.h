@@ -6,10 +6,10 @@
 // Every run starts from a clean locale: the LANG, LC_* and LOCPATH variables
 // of the test's own environment are removed, so the child runs in the "C"
 // locale unless a test sets one with `environment` ("NAME=value" entries).
-// A run that makes no progress for kRunTimeoutMs is killed and reported as
-// timed out, so a program waiting for input it will never get fails the test
-// instead of hanging it. With standard input and output on files the only
-// progress left to see is the end of the run, so there the watchdog bounds the
+// A run that makes no progress for kRunTimeoutMs (or the run's own
+// `stall_ms`) is killed and reported as timed out, so a program waiting for input it will
+// never get fails the test instead of hanging it. With standard input and output on files
+// the only progress left to see is the end of the run, so there the watchdog bounds the
 // whole run; it tells a hang from a slow machine and measures no speed.
 #pragma once
 
@@ -23,12 +23,14 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gcnav_test {
@@ -38,6 +40,9 @@ inline const std::filesystem::path kFixtures =
     std::filesystem::path(GCNAV_SOURCE_DIR) / "tests" / "fixtures";
 
 inline constexpr int kRunTimeoutMs = 30000;
+// An oracle may work a while before its first line (Python writes its output
+// in one block at the end): it is given longer, still under ctest's timeout.
+inline constexpr int kOracleTimeoutMs = 300000;
 inline constexpr int kExecFailed = 127;
 
 struct RunResult {
@@ -68,6 +73,7 @@ struct RunOptions {
   StdoutTo stdout_to = StdoutTo::pipe;
   std::filesystem::path output_file{};           // with StdoutTo::file
   std::filesystem::path program = GCNAV_BINARY;  // the executable run
+  int stall_ms = kRunTimeoutMs;                  // no progress this long: killed
 };
 
 struct TerminalOptions {
@@ -87,6 +93,27 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
+
+// Whether a line keeps its newline.
+enum class Newline { kept, dropped };
+
+// The lines of a text, by default each with its newline; the last may have
+// none. The lines are views of `text`, which must outlive them (a temporary
+// string is refused).
+inline std::vector<std::string_view> lines_of(std::string_view text,
+                                              Newline newline = Newline::kept) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::size_t length = end == std::string_view::npos ? text.size() : end + 1;
+    std::string_view line = text.substr(0, length);
+    if (newline == Newline::dropped && line.ends_with('\n')) line.remove_suffix(1);
+    lines.push_back(line);
+    text.remove_prefix(length);
+  }
+  return lines;
+}
+std::vector<std::string_view> lines_of(std::string&&, Newline = Newline::kept) = delete;
 
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object goes.
@@ -158,9 +185,9 @@ struct Sink {
 // until each reaches its end (end of file, or EIO on a terminal master whose
 // other side is closed). A pipe for input is closed once written; a terminal
 // master, which is also a sink, stays open. Returns false after a stall of
-// kRunTimeoutMs.
+// stall_ms.
 inline bool pump(int input_fd, bool input_is_sink, const std::string& input,
-                 std::vector<Sink> sinks) {
+                 std::vector<Sink> sinks, int stall_ms = kRunTimeoutMs) {
   std::size_t written = 0;
   bool feeding = input_fd >= 0;
   if (feeding) fcntl(input_fd, F_SETFL, fcntl(input_fd, F_GETFL) | O_NONBLOCK);
@@ -176,7 +203,7 @@ inline bool pump(int input_fd, bool input_is_sink, const std::string& input,
     if (feeding && !input_is_sink) polled.push_back(pollfd{input_fd, POLLOUT, 0});
     if (feeding && input_is_sink) polled.front().events |= POLLOUT;
 
-    const int ready = poll(polled.data(), polled.size(), kRunTimeoutMs);
+    const int ready = poll(polled.data(), polled.size(), stall_ms);
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return false;
 
@@ -277,9 +304,40 @@ inline RunResult run_gcnav(const RunOptions& options) {
 
   std::vector<detail::Sink> sinks{{err[0], &result.err}};
   if (out[0] >= 0) sinks.push_back({out[0], &result.out});
-  const bool completed = detail::pump(in[1], false, options.input, sinks);
+  const bool completed =
+      detail::pump(in[1], false, options.input, sinks, options.stall_ms);
   detail::finish(child, completed, &result);
   return result;
+}
+
+struct ShellOptions {
+  std::string input{};                     // bytes on standard input (a pipe)
+  std::string directory{};                 // working directory; empty: unchanged
+  std::vector<std::string> environment{};  // "NAME=value", set after the cleanup
+  int stall_ms = kRunTimeoutMs;
+};
+
+// A command line run by /bin/sh as a user types it, with the runner's clean
+// locale and watchdog: standard output and error captured apart, the exit
+// status kept. $G in the command names the gcnav under test.
+inline RunResult run_shell(const std::string& command, const ShellOptions& options = {}) {
+  return run_gcnav(RunOptions{.args = {"-c", "G=\"$0\"; " + command, GCNAV_BINARY},
+                              .input = options.input,
+                              .environment = options.environment,
+                              .directory = options.directory,
+                              .program = "/bin/sh",
+                              .stall_ms = options.stall_ms});
+}
+
+// An oracle's command line (GeodSolve, RhumbSolve, a Python check) on
+// `input`: what it writes on standard output. What it says on standard error
+// is shown with the test's output, as a shell would show it.
+inline std::string oracle_output(const std::string& command,
+                                 const std::string& input = {}) {
+  const RunResult run =
+      run_shell(command, ShellOptions{.input = input, .stall_ms = kOracleTimeoutMs});
+  if (!run.err.empty()) std::fprintf(stderr, "%s: %s", command.c_str(), run.err.c_str());
+  return run.out;
 }
 
 // The terminal settings of a fresh pseudo-terminal, with echo turned off (so

@@ -262,95 +262,135 @@ TEST(DegenerateAngle, Rows) {
 
 // ---------------------------------------------------------------------------
 // The clamps: values that rounding pushes out of the domains of acos and
-// sqrt. Each loop looks for inputs that do reach beyond the domain (found by
-// evaluating the quantity in the same double steps) and checks that they give
-// the clamped value and nothing undefined.
+// sqrt. Each row sweeps inputs next to one end of a domain; where the rounded
+// quantity does reach beyond it (found by evaluating the quantity in the same
+// double steps) the result must be the clamped end value exactly, and
+// everywhere it must lie within the rounding allowed of that end, never
+// outside [0, pi] and never NaN.
 
-TEST(Clamps, CosineAtOrAboveOneGivesZero) {
-  int beyond = 0;
-  for (int i = 1; i <= 20000; ++i) {
-    const double a = i * 1.5e-4;  // up to 3 rad
-    const double h =
-        std::cos(0.0) * (std::sin(a) * std::sin(a)) + std::cos(a) * std::cos(a);
-    double c = -1;
-    spherical_third_side(a, a, 0.0, &c);
-    if (h >= 1) {
-      ++beyond;
-      EXPECT_EQ(c, 0.0) << a;
-    }
-    // acos of 1 - a few units in the last place: at most about 3e-8.
-    EXPECT_TRUE(c >= 0 && c < 5e-8) << a << " gives " << c;
-  }
-  EXPECT_GT(beyond, 0) << "no input reached h >= 1";
-}
+// One input of a sweep: the solver's result, whether the quantity it clamps
+// was beyond its domain, and how near the end value the result must lie
+// (strictly).
+struct Swept {
+  double result;
+  bool beyond;
+  double allowance;
+  std::string input;
+};
 
-TEST(Clamps, CosineAtOrBelowMinusOneGivesPi) {
-  int beyond = 0;
-  for (int i = 1; i <= 20000; ++i) {
-    const double a = i * 1.5e-4;
-    const double b = kPi - a;
-    const double h =
-        std::cos(kPi) * (std::sin(a) * std::sin(b)) + std::cos(a) * std::cos(b);
-    double c = -1;
-    spherical_third_side(a, b, kPi, &c);
-    if (h <= -1) {
-      ++beyond;
-      EXPECT_EQ(c, kPi) << a;
-    }
-    EXPECT_TRUE(c <= kPi && c > kPi - 5e-8) << a << " gives " << c;
-  }
-  EXPECT_GT(beyond, 0) << "no input reached h <= -1";
-}
+struct Clamp {
+  const char* name;
+  double end;       // the value where the quantity is clamped
+  int inputs;       // sweep i = 1 .. inputs
+  bool must_reach;  // the sweep is built to reach beyond the domain
+  Swept (*sweep)(int i, std::mt19937_64& random);
+};
 
-TEST(Clamps, NegativePlanarSquareGivesZero) {
-  int negative = 0;
-  for (int i = 1; i <= 20000; ++i) {
-    const double a = i * 2.4e-8;  // up to 4.8e-4
-    const double b = std::nextafter(a, 1.0);
-    const double g = a * a + b * b - 2 * a * b * std::cos(0.0);
-    double c = -1;
-    planar_third_side(a, b, 0.0, &c);
-    if (g < 0) {
-      ++negative;
-      EXPECT_EQ(c, 0.0) << a;
-    }
-    EXPECT_TRUE(c >= 0 && c < 1e-11) << a << " gives " << c;
-  }
-  EXPECT_GT(negative, 0) << "no input made g negative";
-}
+const Clamp kClamps[] = {
+    // cos c = cos C sin a sin b + cos a cos b at or above 1 (C = 0, a = b):
+    // acos of 1 - a few units in the last place is at most about 3e-8.
+    {"CosineAtOrAboveOneGivesZero", 0, 20000, true,
+     [](int i, std::mt19937_64&) {
+       const double a = i * 1.5e-4;  // up to 3 rad
+       const double h =
+           std::cos(0.0) * (std::sin(a) * std::sin(a)) + std::cos(a) * std::cos(a);
+       double c = -1;
+       spherical_third_side(a, a, 0.0, &c);
+       return Swept{c, h >= 1, 5e-8, "a=b=" + std::to_string(a)};
+     }},
+    // ... at or below -1 (C = pi, b = pi - a).
+    {"CosineAtOrBelowMinusOneGivesPi", kPi, 20000, true,
+     [](int i, std::mt19937_64&) {
+       const double a = i * 1.5e-4;
+       const double b = kPi - a;
+       const double h =
+           std::cos(kPi) * (std::sin(a) * std::sin(b)) + std::cos(a) * std::cos(b);
+       double c = -1;
+       spherical_third_side(a, b, kPi, &c);
+       return Swept{c, h <= -1, 5e-8, "a=" + std::to_string(a)};
+     }},
+    // The planar law's square a^2 + b^2 - 2ab cos C below zero (C = 0, b the
+    // next double after a).
+    {"NegativePlanarSquareGivesZero", 0, 20000, true,
+     [](int i, std::mt19937_64&) {
+       const double a = i * 2.4e-8;  // up to 4.8e-4
+       const double b = std::nextafter(a, 1.0);
+       const double g = a * a + b * b - 2 * a * b * std::cos(0.0);
+       double c = -1;
+       planar_third_side(a, b, 0.0, &c);
+       return Swept{c, g < 0, 1e-11, "a=" + std::to_string(a)};
+     }},
+    // The half-angle formula's square m below zero: x = y + z (a straight
+    // angle) lands on either side of zero by rounding; 2 acos 0 is pi.
+    {"NegativeHalfAngleSquareGivesPi", kPi, 5000, false,
+     [](int, std::mt19937_64& random) {
+       std::uniform_real_distribution<double> side(1e-3, 1.5);
+       const double y = side(random);
+       const double z = side(random);
+       double X = -1;
+       angle_from_sides(y + z, y, z, &X);
+       return Swept{X, false, 1e-6, "y=" + std::to_string(y) + " z=" + std::to_string(z)};
+     }},
+    // ... m at or above 1: x = 0 and y = z, where m is 1 give or take
+    // rounding; the angle no farther from 0 than that rounding allows.
+    {"HalfAngleCosineAtOrAboveOneGivesZero", 0, 20000, false,
+     [](int i, std::mt19937_64&) {
+       const double y = i * 1.5e-4;
+       double X = -1;
+       angle_from_sides(0.0, y, y, &X);
+       // The bound itself is allowed: the next double above it, strictly.
+       const double allowance = std::nextafter(2 * half_angle_bound(0.0, y, y, 0.0L),
+                                               std::numeric_limits<double>::infinity());
+       return Swept{X, false, allowance, "y=z=" + std::to_string(y)};
+     }},
+};
 
-TEST(Clamps, NegativeHalfAngleSquareGivesPi) {
-  // x longer than y + z: no triangle, s - x < 0 and m < 0, so r = 0 and the
-  // angle is 2 acos 0, which is pi exactly.
-  double X = -1;
-  angle_from_sides(0.5, 0.1, 0.2, &X);
-  EXPECT_EQ(X, kPi);
-  // x = y + z (a straight angle) lands on either side of zero by rounding.
+void PrintTo(const Clamp& clamp, std::ostream* out) { *out << clamp.name; }
+
+class Clamps : public testing::TestWithParam<Clamp> {};
+
+TEST_P(Clamps, BeyondTheDomainGiveTheEndValueAndNextToItStayNear) {
+  const Clamp& clamp = GetParam();
   std::mt19937_64 random(11);
-  std::uniform_real_distribution<double> side(1e-3, 1.5);
-  for (int i = 0; i < 5000; ++i) {
-    const double y = side(random);
-    const double z = side(random);
-    angle_from_sides(y + z, y, z, &X);
-    EXPECT_TRUE(X <= kPi && X > kPi - 1e-6) << y << " " << z << " gives " << X;
+  int beyond = 0;
+  for (int i = 1; i <= clamp.inputs; ++i) {
+    const Swept s = clamp.sweep(i, random);
+    if (s.beyond) {
+      ++beyond;
+      EXPECT_EQ(s.result, clamp.end) << s.input;
+    }
+    EXPECT_TRUE(s.result >= 0 && s.result <= kPi &&
+                std::fabs(s.result - clamp.end) < s.allowance)
+        << s.input << " gives " << s.result;
+  }
+  if (clamp.must_reach) {
+    EXPECT_GT(beyond, 0) << "no input reached beyond the domain";
   }
 }
 
-TEST(Clamps, HalfAngleCosineAtOrAboveOneGivesZero) {
-  // x = 0 between unequal y and z: sin^2((y + z)/2) > sin y sin z, so m > 1
-  // truly, and the angle is 0 exactly.
-  double X = -1;
-  angle_from_sides(0.0, 0.5, 1.0, &X);
-  EXPECT_EQ(X, 0.0);
-  angle_from_sides(0.0, 1e-3, 3.0, &X);
-  EXPECT_EQ(X, 0.0);
-  // x = 0 and y = z: m is 1 give or take rounding; never NaN, and no
-  // farther from 0 than that rounding allows.
-  for (int i = 1; i <= 20000; ++i) {
-    const double y = i * 1.5e-4;
-    angle_from_sides(0.0, y, y, &X);
-    EXPECT_TRUE(X >= 0 && X <= 2 * half_angle_bound(0.0, y, y, 0.0L))
-        << y << " gives " << X;
+INSTANTIATE_TEST_SUITE_P(Sphere, Clamps, testing::ValuesIn(kClamps),
+                         [](const testing::TestParamInfo<Clamp>& row) {
+                           return std::string(row.param.name);
+                         });
+
+// Inputs that lie beyond the half-angle formula's domain in truth, not only
+// by rounding, give the end value exactly.
+TEST(ClampsOfTheHalfAngle, ImpossibleTrianglesGiveTheEndValueExactly) {
+  const struct {
+    double x, y, z, angle;
+  } kSides[] = {
+      // x longer than y + z: no triangle, s - x < 0 and m < 0, so r = 0 and
+      // the angle is 2 acos 0, which is pi exactly.
+      {0.5, 0.1, 0.2, kPi},
+      // x = 0 between unequal y and z: sin^2((y + z)/2) > sin y sin z, so
+      // m > 1 truly, and the angle is 0 exactly.
+      {0.0, 0.5, 1.0, 0.0},
+      {0.0, 1e-3, 3.0, 0.0},
+  };
+  for (const auto& k : kSides) {
+    double X = -1;
+    angle_from_sides(k.x, k.y, k.z, &X);
+    EXPECT_EQ(X, k.angle) << k.x << " " << k.y << " " << k.z;
   }
 }
 

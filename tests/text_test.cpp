@@ -288,6 +288,67 @@ TEST(AppendNumbers, MatchSnprintfAndAreCutAtTheCapacity) {
   EXPECT_EQ(mismatches.count(), 0) << mismatches.report();
 }
 
+// Counts and two-digit fields, as names, dates and messages write them:
+// against snprintf's "%llu" and "%02d", at every length of a count and at
+// each end of the range. A count below zero is written as 0.
+TEST(AppendNumbers, CountsAndTwoDigitFieldsMatchSnprintf) {
+  Mismatches mismatches;
+  std::vector<std::int64_t> counts = {
+      0, 1, 9, 10, 99, 100, 101, 999, 1000, std::numeric_limits<std::int64_t>::max()};
+  for (std::int64_t power = 10; power <= 1'000'000'000'000'000'000;) {
+    counts.insert(counts.end(), {power - 1, power, power + 1});
+    if (power > std::numeric_limits<std::int64_t>::max() / 10) break;
+    power *= 10;
+  }
+  for (const std::int64_t count : counts) {
+    TextLine line;
+    gcnav::append_count(&line, count);
+    mismatches.check(text_of(line),
+                     c_format("%llu", static_cast<unsigned long long>(count)),
+                     c_format("count %lld", static_cast<long long>(count)));
+  }
+  TextLine below;
+  gcnav::append_count(&below, -5);
+  EXPECT_EQ(text_of(below), "0");
+  for (int value = 0; value < 100; ++value) {
+    TextLine line;
+    gcnav::append_two_digits(&line, value);
+    mismatches.check(text_of(line), c_format("%02d", value),
+                     c_format("two digits %d", value));
+  }
+  EXPECT_EQ(mismatches.count(), 0) << mismatches.report();
+}
+
+// -------------------------------------------------------------- quoting --
+
+// Every byte as a one-line message shows it: the three escapes, \xHH for
+// the other control characters and DEL, the rest as itself (UTF-8 text
+// passes whole); a lone byte of 0x80 up, out of its text, as \xHH too.
+TEST(Quoting, ShowsEveryByteOnOneLine) {
+  struct Case {
+    unsigned char byte;
+    const char* shown;
+    const char* lone;
+  } const cases[] = {
+      {'\n', "\\n", "\\n"},     {'\t', "\\t", "\\t"},     {'\\', "\\\\", "\\\\"},
+      {0x00, "\\x00", "\\x00"}, {0x01, "\\x01", "\\x01"}, {'\r', "\\x0d", "\\x0d"},
+      {0x1F, "\\x1f", "\\x1f"}, {0x7F, "\\x7f", "\\x7f"}, {' ', " ", " "},
+      {'\'', "'", "'"},         {'a', "a", "a"},          {0x80, "\x80", "\\x80"},
+      {0xC2, "\xC2", "\\xc2"},  {0xFF, "\xFF", "\\xff"},
+  };
+  for (const Case& c : cases) {
+    char shown[gcnav::kLongestShownByte];
+    EXPECT_EQ(std::string(shown, gcnav::show_byte(c.byte, shown)), c.shown)
+        << int{c.byte};
+    EXPECT_EQ(std::string(shown, gcnav::show_lone_byte(c.byte, shown)), c.lone)
+        << int{c.byte};
+  }
+  EXPECT_EQ(gcnav::shown_name("a\tb\\c\n\x02 \xC2\xB0"), "a\\tb\\\\c\\n\\x02 \xC2\xB0");
+  EXPECT_EQ(gcnav::quoted_name("in put\x1b"), "'in put\\x1b'");
+  EXPECT_EQ(gcnav::shown_name(nullptr), "");
+  EXPECT_EQ(gcnav::quoted_name(""), "''");
+}
+
 // The position notation prints magnitudes and the letter; the heading
 // notation the signed degrees, magnitudes of minutes and seconds, and the
 // name. Parts of any 16-bit value, -32768 included, whose magnitude 32768 an

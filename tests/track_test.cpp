@@ -34,6 +34,13 @@ constexpr double kArcPerNauticalMile = kPi / (180 * 60);
 // printed second of 5e-6.
 constexpr double kTolerance = 1.6e-11;
 
+// The WGS84 row of the table of earths, as --earth=wgs84 names it.
+EarthModel wgs84() {
+  EarthModel earth;
+  EXPECT_TRUE(gcnav::earth_named("wgs84", &earth));
+  return earth;
+}
+
 NavProblem from_equator(double longitude, double heading, double arc) {
   NavProblem p{};
   p.departure_colatitude = kPi / 2;
@@ -63,7 +70,7 @@ double equator_longitude(EarthModel earth, double arc) {
 
 TEST(Earth, TheChosenModelAnswersTheDirectProblemAndLaysOutTheCourse) {
   const double arc = 600 * kArcPerNauticalMile;  // 10 degrees
-  for (const EarthModel earth : {EarthModel::sphere, EarthModel::wgs84}) {
+  for (const EarthModel earth : {EarthModel::sphere, wgs84()}) {
     SCOPED_TRACE(earth == EarthModel::sphere ? "sphere" : "wgs84");
     const gcnav::Arrival arrival =
         gcnav::arrival_on(earth, from_equator(0, kPi / 2, arc));
@@ -86,9 +93,9 @@ TEST(Earth, DirectProblemsAreSailedForwardAsEachModelDoes) {
     double sailed_heading;
   } const cases[] = {
       {EarthModel::sphere, -0.5, 0.5, kPi / 2 + kPi},
-      {EarthModel::wgs84, -0.5, 0.5, kPi / 2 + kPi},
+      {wgs84(), -0.5, 0.5, kPi / 2 + kPi},
       {EarthModel::sphere, 1.5 * kPi, 1.5 * kPi, kPi / 2},
-      {EarthModel::wgs84, 1.5 * kPi, 1.5 * kPi, kPi / 2},
+      {wgs84(), 1.5 * kPi, 1.5 * kPi, kPi / 2},
   };
   for (const Case& c : cases) {
     const Leg leg = gcnav::direct_leg(c.earth, from_equator(0, kPi / 2, c.arc));
@@ -108,7 +115,7 @@ TEST(Walk, TheTableWalksEveryIntervalOrEveryFifthAlongTheEquator) {
     int points;
     double step_nautical_miles;
   } const cases[] = {{95, 10, 9, 10}, {3, 10, 4, 0.6}, {20.25, 0.5, 40, 0.5}};
-  for (const EarthModel earth : {EarthModel::sphere, EarthModel::wgs84}) {
+  for (const EarthModel earth : {EarthModel::sphere, wgs84()}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.nautical_miles);
       const double arc = c.nautical_miles * kArcPerNauticalMile;

@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include "../arguments.h"  // shown_name
 #include "../calendar.h"
 #include "../constants.h"
 #include "../notation.h"
@@ -180,12 +179,6 @@ inline RoutePoint route_point(double colatitude, double longitude, double headin
                               double run_arc) {
   return route_point(colatitude, longitude, heading,
                      static_cast<double>(radians_to_degrees(heading)), run_arc);
-}
-
-// Two digits, as minutes and seconds are written in names: 04, 59.
-inline void append_two_digits(TextLine* line, int value) {
-  append_char(line, static_cast<char>('0' + value / 10 % 10));
-  append_char(line, static_cast<char>('0' + value % 10));
 }
 
 // 50°22'00" N: the report's position notation without its padding, in UTF-8,
