@@ -364,6 +364,10 @@ TEST_F(ChartTest, FailuresLeaveTheChartAsItWas) {
        "gcnav-chart: cannot read input file"},
       {{"--size=12", problems, png.string()}, 2, "usage: gcnav-chart"},
       {{problems}, 2, "usage: gcnav-chart"},
+      {{problems, png.string(), "--csv=mine.csv"},
+       2,
+       "gcnav-chart: the chart writes its own CSV to read the tracks; run gcnav itself "
+       "for a CSV file\n"},
       {{problems, "no\\cdir/chart.png"},
        1,
        "gcnav-chart: cannot write the chart to 'no\\cdir/chart.png': no such "
