@@ -34,6 +34,7 @@ enum OptionCode : int {
   kSpeed,
   kDepart,
   kVoyage,
+  kLegs,
   // A route file's option is this plus the number of its RouteFormat.
   kRouteFile = 1024,
 };
@@ -63,6 +64,7 @@ constexpr option kOptionsAfterRoutes[] = {
     {"speed", required_argument, nullptr, kSpeed},
     {"depart", required_argument, nullptr, kDepart},
     {"voyage", no_argument, nullptr, kVoyage},
+    {"legs", required_argument, nullptr, kLegs},
 };
 constexpr std::size_t kOptionCount =
     std::size(kOptionsBeforeRoutes) + kRouteFormats + std::size(kOptionsAfterRoutes);
@@ -317,6 +319,13 @@ bool take_option(int code, const char* value, Settings* settings, AngleTexts* an
     case kVoyage:
       settings->voyage = true;
       return true;
+    case kLegs:
+      if (text == "great-circle" || text == "rhumb") {
+        settings->legs = text == "rhumb" ? LegGeometry::rhumb : LegGeometry::great_circle;
+        return true;
+      }
+      *error = "--legs takes 'great-circle' or 'rhumb', not '" + shown_name(value) + "'";
+      return false;
     default:
       return false;
   }

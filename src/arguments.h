@@ -35,6 +35,8 @@ struct Settings {
   bool voyage = false;                // the problems are the legs of one voyage
   const char* input_file = nullptr;   // null or "-": standard input
   const char* output_file = nullptr;  // null or "-": standard output
+  // --legs: how a leg the input gives no geometry is sailed.
+  LegGeometry legs = LegGeometry::great_circle;
 };
 
 // The long options, by name (without "--"), as the command line knows them.

@@ -140,6 +140,7 @@ ReadStatus solve_problems_by(Reader* reader, const Settings& settings, Routes* r
   for (;;) {
     const unsigned long first_line = reader->line_number;
     status = read_problem_with(reader, &problem);
+    if (problem.geometry == LegGeometry::from_run) problem.geometry = settings.legs;
     if (settings.voyage && status == ReadStatus::problem_read) {
       if (joins_voyage(&voyage, *reader, settings, first_line, problem)) {
         if (reader->mode == OutputMode::echo) echo_problem(problem, reader->out);

@@ -100,14 +100,21 @@ bool composite_sailed(const Composite& composite) {
   return composite.kind == CompositeKind::composite;
 }
 
-// The composite track of an inverse problem, or none without a limit.
+// The composite track of an inverse problem, or none without a limit. A leg
+// sailed as a rhumb line has none: its latitude runs steadily from one end's
+// to the other's, so it keeps within any limit that both ends keep within.
 Composite composite_of(const ReportSettings& settings, const NavProblem& problem) {
   if (!(settings.limit_degrees > 0)) {
     Composite none{};
     none.kind = CompositeKind::within;
     return none;
   }
-  return composite_on(settings.earth, problem, settings.limit_degrees);
+  Composite composite = composite_on(settings.earth, problem, settings.limit_degrees);
+  if (sailed_as_rhumb(problem) && (composite.kind == CompositeKind::within ||
+                                   composite.kind == CompositeKind::composite)) {
+    composite.kind = CompositeKind::rhumb_line;
+  }
+  return composite;
 }
 
 // The track an inverse problem's table and route follow: the great circle,
@@ -126,7 +133,8 @@ InverseTrack inverse_track(const ReportSettings& settings, const NavProblem& pro
     track.count = kCompositeLegs;
     track.length_arc = composite.length_arc;
   } else {
-    track.legs[0] = inverse_leg(settings.earth, problem);
+    track.legs[0] = sailed_as_rhumb(problem) ? rhumb_leg(settings.earth, problem)
+                                             : inverse_leg(settings.earth, problem);
     track.count = 1;
     track.length_arc = problem.distance_arc;
   }
@@ -228,11 +236,14 @@ void report_direct(const ReportSettings& settings, NavProblem* problem, std::FIL
 // An inverse route begins with the report; the table adds its waypoints and
 // ends it.
 void report_inverse(const ReportSettings& settings, NavProblem* problem, std::FILE* out) {
-  const Track track = track_on(settings.earth, *problem);
+  const bool rhumb = sailed_as_rhumb(*problem);
+  const Track track = rhumb ? rhumb_track_on(settings.earth, *problem)
+                            : track_on(settings.earth, *problem);
   problem->distance_arc = track.distance_arc;
   problem->departure_heading = track.departure_heading;
   problem->arrival_angle = track.arrival_angle;
   write_track(track, out);
+  if (rhumb) write_rhumb_sailed(out);
   if (settings.sailings) write_sailings(sailings_on(settings.earth, *problem), out);
   const Composite composite = composite_of(settings, *problem);
   if (settings.limit_degrees > 0) write_composite(composite, settings.limit_degrees, out);
@@ -265,7 +276,8 @@ void report_table(const ReportSettings& settings, const NavProblem* problem,
       settings.meridian_degrees > 0
           ? meridian_spacing(legs, track.length_arc, settings.meridian_degrees,
                              SpacingFor::table)
-          : table_spacing(track.length_arc, settings.table_interval);
+          : (sailed_as_rhumb(*problem) ? rhumb_table_spacing : table_spacing)(
+                track.length_arc, settings.table_interval);
   auto add_to_route = [&](const TrackPoint& point) {
     if (settings.routes != nullptr) {
       add_route_point(settings.routes, point);
@@ -331,6 +343,12 @@ void write_track(const Track& track, std::FILE* out) {
   write_line(line, out);
 }
 
+void write_rhumb_sailed(std::FILE* out) {
+  TextLine line;
+  append_text(&line, "Sailed as a rhumb line\n");
+  write_line(line, out);
+}
+
 void write_sailings(const Sailings& sailings, std::FILE* out) {
   TextLine line;
   append_text(&line, "Rhumb line ");
@@ -381,6 +399,10 @@ void write_composite(const Composite& composite, double limit_degrees, std::FILE
   switch (composite.kind) {
     case CompositeKind::within:
       append_text(&line, "none: the great circle stays within ");
+      append_limit(&line, limit_degrees);
+      break;
+    case CompositeKind::rhumb_line:
+      append_text(&line, "none: the rhumb line stays within ");
       append_limit(&line, limit_degrees);
       break;
     case CompositeKind::departure_beyond:

@@ -63,6 +63,8 @@ void end_voyage_route(const ReportSettings& settings);
 // The lines themselves.
 void write_arrival(const Arrival& arrival, std::FILE* out);
 void write_track(const Track& track, std::FILE* out);
+// "Sailed as a rhumb line", after the headings of a leg sailed so.
+void write_rhumb_sailed(std::FILE* out);
 struct Sailings;
 void write_sailings(const Sailings& sailings, std::FILE* out);
 struct Composite;

@@ -231,6 +231,7 @@ constexpr const char* kOptions[] = {"-h, --help",
                                     "--speed=KNOTS",
                                     "--depart=TIME",
                                     "--voyage",
+                                    "--legs=great-circle|rhumb",
                                     "--gpx=FILE",
                                     "--geojson=FILE",
                                     "--csv=FILE"};
