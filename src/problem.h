@@ -37,8 +37,8 @@ inline constexpr double kDefaultTableInterval = 10.0;  // nautical miles
 
 // The formats of route files (routes.h writes each); a run names at most
 // one file of each, held by format: a name, or null for none.
-enum class RouteFormat { gpx, geojson, csv };
-inline constexpr std::size_t kRouteFormats = 3;
+enum class RouteFormat { gpx, geojson, csv, rtz, nmea };
+inline constexpr std::size_t kRouteFormats = 5;
 using RouteFiles = std::array<const char*, kRouteFormats>;
 
 // How a leg is sailed: along the great circle (the geodesic of the chosen

@@ -84,13 +84,16 @@ void end_leg_route(const ReportSettings& settings) {
 void route_direct(const ReportSettings& settings, const NavProblem& problem) {
   const Leg legs[] = {direct_leg(settings.earth, problem)};
   begin_leg_route(settings, route_ends(problem, sailed_track(legs[0])));
+  sail_route_stretch(settings.routes, false);
+  const bool crossings = settings.meridian_degrees > 0;
   const Spacing spacing =
       settings.meridian_degrees > 0
           ? meridian_spacing(legs, legs[0].length_arc, settings.meridian_degrees,
                              SpacingFor::route)
           : route_spacing(legs[0].length_arc, settings.table_interval);
-  walk_track(legs, spacing,
-             [&](const TrackPoint& point) { add_route_point(settings.routes, point); });
+  walk_track(legs, spacing, [&](const TrackPoint& point) {
+    add_route_point(settings.routes, point, crossings);
+  });
   end_leg_route(settings);
 }
 
@@ -140,6 +143,35 @@ InverseTrack inverse_track(const ReportSettings& settings, const NavProblem& pro
   }
   return track;
 }
+
+// The turns of a track of several legs, where one leg ends and the next
+// begins (a composite track's limit points): the route takes each, in order
+// among the table's points, and the next leg's geometry from there on (the
+// run along the limit's parallel is a rhumb line).
+class RouteTurns {
+ public:
+  explicit RouteTurns(std::span<const Leg> legs) : legs_(legs) {
+    if (!legs.empty()) end_of_leg_ = legs[0].length_arc;
+  }
+
+  // Every turn short of `run_arc`.
+  void add_before(double run_arc, Routes* routes) {
+    for (; next_ < legs_.size() && end_of_leg_ < run_arc; ++next_) {
+      add_route_turn(routes, TrackPoint{end_of(legs_[next_ - 1]), end_of_leg_});
+      sail_route_stretch(routes, loxodrome(legs_[next_]));
+      end_of_leg_ += legs_[next_].length_arc;
+    }
+  }
+
+ private:
+  static bool loxodrome(const Leg& leg) {
+    return leg.kind == LegKind::rhumb || leg.kind == LegKind::along_parallel;
+  }
+
+  std::span<const Leg> legs_;
+  std::size_t next_ = 1;
+  double end_of_leg_ = 0;
+};
 
 // A route follows the composite track from its first heading to its last.
 Track composite_as_track(const Composite& composite) {
@@ -254,6 +286,7 @@ void report_inverse(const ReportSettings& settings, NavProblem* problem, std::FI
     begin_leg_route(
         settings,
         route_ends(*problem, composite_track ? composite_as_track(composite) : track));
+    sail_route_stretch(settings.routes, rhumb);
   }
 }
 
@@ -278,9 +311,12 @@ void report_table(const ReportSettings& settings, const NavProblem* problem,
                              SpacingFor::table)
           : (sailed_as_rhumb(*problem) ? rhumb_table_spacing : table_spacing)(
                 track.length_arc, settings.table_interval);
+  RouteTurns turns(legs);
+  const bool crossings = settings.meridian_degrees > 0;
   auto add_to_route = [&](const TrackPoint& point) {
     if (settings.routes != nullptr) {
-      add_route_point(settings.routes, point);
+      turns.add_before(point.run_arc, settings.routes);
+      add_route_point(settings.routes, point, crossings);
     }
   };
   if (settings.passage.speed_knots > 0) {
@@ -296,7 +332,10 @@ void report_table(const ReportSettings& settings, const NavProblem* problem,
       add_to_route(point);
     });
   }
-  if (settings.routes != nullptr) end_leg_route(settings);
+  if (settings.routes != nullptr) {
+    turns.add_before(track.length_arc, settings.routes);
+    end_leg_route(settings);
+  }
 }
 
 double leg_nautical_miles(const NavProblem& problem) {

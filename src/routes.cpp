@@ -2,12 +2,15 @@
 
 #include <cstdio>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "routes/common.h"
 #include "routes/csv.h"
 #include "routes/geojson.h"
 #include "routes/gpx.h"
+#include "routes/nmea.h"
+#include "routes/rtz.h"
 
 namespace gcnav {
 using namespace route_formats;
@@ -55,10 +58,20 @@ void discard_file(RouteFile* file) {
 // The writers, one row per format in the order of RouteFormat.
 using RouteWriters = std::tuple<GpxWriter,      // RouteFormat::gpx
                                 GeojsonWriter,  // RouteFormat::geojson
-                                CsvWriter>;     // RouteFormat::csv
+                                CsvWriter,      // RouteFormat::csv
+                                RtzWriter,      // RouteFormat::rtz
+                                NmeaWriter>;    // RouteFormat::nmea
 static_assert(std::tuple_size_v<RouteWriters> == kRouteFormats);
 static_assert(RouteWriter<GpxWriter> && RouteWriter<GeojsonWriter> &&
-              RouteWriter<CsvWriter>);
+              RouteWriter<CsvWriter> && RouteWriter<RtzWriter> &&
+              RouteWriter<NmeaWriter>);
+
+// The formats that hold a route's turning points only (RTZ, NMEA): they also
+// take the turns that are no point of the table (a composite track's limit
+// points), which the others never see.
+template <typename Writer>
+constexpr bool kTurningPointsOnly =
+    std::is_same_v<Writer, RtzWriter> || std::is_same_v<Writer, NmeaWriter>;
 
 }  // namespace
 
@@ -79,7 +92,8 @@ struct Routes {
   RouteEnds ends{};
   bool voyage = false;
   std::int64_t legs = 0;
-  double run_before = 0;  // nautical miles of the legs before this one
+  double run_before = 0;   // nautical miles of the legs before this one
+  bool loxodrome = false;  // the stretch being sailed is a rhumb line
 };
 
 namespace {
@@ -98,10 +112,12 @@ void for_each_open_format(Routes* routes, Act&& act) {
 }
 
 // A point's run counts from the departure of the route, its time from the
-// departure time: the very sums the report's lines make.
-void add_point(Routes* routes, RoutePoint point) {
+// departure time: the very sums the report's lines make. A turn that is no
+// point of the table goes to the formats of turning points only.
+void add_point(Routes* routes, RoutePoint point, bool turn_only = false) {
   point.route = routes->number;
-  point.number = ++routes->points;
+  point.number = turn_only ? routes->points : ++routes->points;
+  point.loxodrome_in = routes->loxodrome;
   point.nautical_miles = routes->run_before + point.nautical_miles;
   point.minute = kBeyondCalendar;
   if (routes->plan.speed_knots > 0) {
@@ -110,9 +126,14 @@ void add_point(Routes* routes, RoutePoint point) {
       point.minute = minute_reached(routes->plan, point.elapsed_minutes);
   }
   PointText text(point);
-  for_each_open_format(routes, [&](auto& writer, RouteFile* file) {
-    writer.add_point(point, &text, file);
+  for_each_open_format(routes, [&]<typename Writer>(Writer& writer, RouteFile* file) {
+    if (!turn_only || kTurningPointsOnly<Writer>) writer.add_point(point, &text, file);
   });
+}
+
+RoutePoint turning(RoutePoint point) {
+  point.turning = true;
+  return point;
 }
 
 // The record of the route being written, as its writers receive it.
@@ -214,8 +235,10 @@ void begin_route(Routes* routes, const RouteEnds& ends, bool voyage) {
   const RouteBegin route = route_record(*routes);
   for_each_open_format(
       routes, [&](auto& writer, RouteFile* file) { writer.begin_route(route, file); });
-  add_point(routes, route_point(ends.departure_colatitude, ends.departure_longitude,
-                                ends.departure_heading, 0));
+  routes->loxodrome = false;
+  add_point(routes,
+            turning(route_point(ends.departure_colatitude, ends.departure_longitude,
+                                ends.departure_heading, 0)));
 }
 
 void continue_route(Routes* routes, const RouteEnds& leg,
@@ -228,21 +251,34 @@ void continue_route(Routes* routes, const RouteEnds& leg,
   ends.arrival_heading = leg.arrival_heading;
   ends.arrival_heading_degrees = leg.arrival_heading_degrees;
   ends.distance_arc = leg.distance_arc;
-  add_point(routes, route_point(leg.departure_colatitude, leg.departure_longitude,
-                                leg.departure_heading, 0));
+  add_point(routes, turning(route_point(leg.departure_colatitude, leg.departure_longitude,
+                                        leg.departure_heading, 0)));
 }
 
-void add_route_point(Routes* routes, const TrackPoint& point) {
+void add_route_point(Routes* routes, const TrackPoint& point, bool turn) {
   const Waypoint& waypoint = point.waypoint;
-  add_point(routes, route_point(waypoint.colatitude, waypoint.longitude, waypoint.heading,
-                                point.run_arc));
+  RoutePoint added = route_point(waypoint.colatitude, waypoint.longitude,
+                                 waypoint.heading, point.run_arc);
+  added.turning = turn;
+  add_point(routes, added);
 }
+
+void add_route_turn(Routes* routes, const TrackPoint& point) {
+  const Waypoint& waypoint = point.waypoint;
+  add_point(routes,
+            turning(route_point(waypoint.colatitude, waypoint.longitude, waypoint.heading,
+                                point.run_arc)),
+            true);
+}
+
+void sail_route_stretch(Routes* routes, bool loxodrome) { routes->loxodrome = loxodrome; }
 
 void end_route(Routes* routes) {
   const RouteEnds& ends = routes->ends;
-  add_point(routes, route_point(ends.arrival_colatitude, ends.arrival_longitude,
+  add_point(routes,
+            turning(route_point(ends.arrival_colatitude, ends.arrival_longitude,
                                 ends.arrival_heading, ends.arrival_heading_degrees,
-                                ends.distance_arc));
+                                ends.distance_arc)));
   const RouteBegin route = route_record(*routes);
   for_each_open_format(
       routes, [&](auto& writer, RouteFile* file) { writer.end_route(route, file); });

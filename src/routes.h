@@ -93,7 +93,17 @@ struct RouteEnds {
 void begin_route(Routes* routes, const RouteEnds& ends, bool voyage = false);
 void continue_route(Routes* routes, const RouteEnds& leg,
                     double run_before_nautical_miles);
-void add_route_point(Routes* routes, const TrackPoint& point);
+// `turn`: the point is a turning point of the route too (a crossing of
+// --meridians), which the formats of turning points hold (RTZ, NMEA); the
+// route's ends always are.
+void add_route_point(Routes* routes, const TrackPoint& point, bool turn = false);
+// A turn that is no point of the table (a composite track's limit point):
+// only the formats of turning points take it.
+void add_route_turn(Routes* routes, const TrackPoint& point);
+// The stretch sailed from here on is a rhumb line (or a great circle): the
+// geometry of the leg that arrives at every turning point until the next
+// stretch, from a route's departure a great circle.
+void sail_route_stretch(Routes* routes, bool loxodrome);
 void end_route(Routes* routes);
 
 }  // namespace gcnav

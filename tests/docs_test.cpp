@@ -234,7 +234,9 @@ constexpr const char* kOptions[] = {"-h, --help",
                                     "--legs=great-circle|rhumb",
                                     "--gpx=FILE",
                                     "--geojson=FILE",
-                                    "--csv=FILE"};
+                                    "--csv=FILE",
+                                    "--rtz=FILE",
+                                    "--nmea=FILE"};
 constexpr std::size_t kMostHelpLines = 40;
 constexpr std::size_t kTerminalColumns = 80;
 

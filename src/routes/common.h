@@ -156,6 +156,11 @@ struct RoutePoint {
   // kBeyondCalendar).
   double elapsed_minutes;
   std::int64_t minute;
+  // A turning point of the route (its ends, a joint, a limit point, a
+  // crossing of --meridians), and whether the stretch that arrives at it is
+  // a rhumb line; the formats of turning points (RTZ, NMEA) hold these only.
+  bool turning;
+  bool loxodrome_in;
 };
 
 // heading_degrees is the heading in degrees as the report converts it; the
