@@ -80,6 +80,7 @@ const OptionReport kOptionReports[] = {
     {"limit", {"--limit=40"}},
     {"meridians", {"--meridians=5"}},
     {"passage", {"--voyage", "--speed=6", "--depart=2027-11-14T09:00Z", "--every=100"}},
+    {"rhumb", {"--legs=rhumb", "--every=500"}},
 };
 
 // Every report in examples/: of the plain runs and of the runs with options.
