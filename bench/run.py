@@ -672,7 +672,7 @@ def exchange_benchmark(tools, file, runs, inverse_count):
     its run takes beyond the run without it, over the bytes it writes; the
     report's, its run's time over the report's bytes. Interleaved runs of
     their own, and the peak memory of each."""
-    legs = max(inverse_count // 10, 2)
+    legs = max(inverse_count // 2, 2)
     write_gcnav_inverse(file("exchange.txt"), joined_legs(legs, random.Random(EXCHANGE_SEED)))
     command = [tools.gcnav] + EXCHANGE_OPTIONS
     report = file("exchange_report.out")
