@@ -16,27 +16,17 @@
 #include <string_view>
 #include <vector>
 
-#include "passage.h"
 #include "problem.h"
+#include "run.h"
 #include "text.h"
 
 namespace gcnav {
 
-struct Settings {
-  bool strict = false;
-  AngleNotation angles = AngleNotation::dotted;
-  double table_interval = kDefaultTableInterval;  // nautical miles
-  EarthModel earth = EarthModel::sphere;
-  bool sailings = false;
-  double limit_degrees = 0;           // --limit: composite sailing; 0: none
-  double meridian_degrees = 0;        // --meridians: the table by meridians; 0: none
+// The run's configuration (run.h) and the files the command line names.
+struct Settings : RunConfig {
   RouteFiles route_files{};           // by RouteFormat
-  PassagePlan passage;                // --speed and --depart
-  bool voyage = false;                // the problems are the legs of one voyage
   const char* input_file = nullptr;   // null or "-": standard input
   const char* output_file = nullptr;  // null or "-": standard output
-  // --legs: how a leg the input gives no geometry is sailed.
-  LegGeometry legs = LegGeometry::great_circle;
 };
 
 // The long options, by name (without "--"), as the command line knows them.

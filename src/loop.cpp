@@ -8,23 +8,12 @@
 
 #include "earth.h"
 #include "messages.h"
+#include "record.h"
 #include "report.h"
+#include "routes.h"
 
 namespace gcnav {
 namespace {
-
-ReportSettings report_settings_of(const Settings& settings, Routes* routes) {
-  ReportSettings report;
-  report.routes = routes;
-  report.table_interval = settings.table_interval;
-  report.earth = settings.earth;
-  report.sailings = settings.sailings;
-  report.limit_degrees = settings.limit_degrees;
-  report.meridian_degrees = settings.meridian_degrees;
-  report.passage = settings.passage;
-  report.voyage = settings.voyage;
-  return report;
-}
 
 // ---- a voyage
 
@@ -44,6 +33,7 @@ struct Voyage {
   double nautical_miles = 0;       // of the legs reported
   double arrival_colatitude = 0;   // of the last leg reported
   double arrival_longitude = 0;
+  PointRecord last_arrival{};  // with a speed, for the times of the totals
 };
 
 // How far the problem departs from where the voyage has arrived, on the
@@ -87,8 +77,9 @@ bool joins_voyage(Voyage* voyage, const Reader& reader, const Settings& settings
   return severity != Severity::error;
 }
 
-void add_leg(Voyage* voyage, const NavProblem& solved) {
+void add_leg(Voyage* voyage, const NavProblem& solved, const LegRecord& leg) {
   ++voyage->legs;
+  voyage->last_arrival = leg.arrival;
   voyage->leg_reported = voyage->legs_read;
   voyage->nautical_miles += leg_nautical_miles(solved);
   voyage->arrival_colatitude = solved.arrival_colatitude;
@@ -131,7 +122,10 @@ Reader reader_for(const Settings& settings, std::FILE* in, std::FILE* out,
 }
 
 ReadStatus solve_problems_by(Reader* reader, const Settings& settings, Routes* routes) {
-  ReportSettings report = report_settings_of(settings, routes);
+  const RunConfig& run = settings;
+  LegPlace place;
+  place.voyage = settings.voyage;
+  LegRecord leg{};
   NavProblem problem;
   bool left_out = false;
   Voyage voyage;
@@ -140,12 +134,12 @@ ReadStatus solve_problems_by(Reader* reader, const Settings& settings, Routes* r
   for (;;) {
     const unsigned long first_line = reader->line_number;
     status = read_problem_with(reader, &problem);
-    if (problem.geometry == LegGeometry::from_run) problem.geometry = settings.legs;
+    if (problem.geometry == LegGeometry::from_run) problem.geometry = run.legs;
     if (settings.voyage && status == ReadStatus::problem_read) {
       if (joins_voyage(&voyage, *reader, settings, first_line, problem)) {
         if (reader->mode == OutputMode::echo) echo_problem(problem, reader->out);
-        report.run_before_nautical_miles = voyage.nautical_miles;
-        report.continues_route = voyage.legs > 0;
+        place.number = voyage.legs + 1;
+        place.run_before_nautical_miles = voyage.nautical_miles;
       } else {
         status = ReadStatus::problem_rejected;
       }
@@ -162,14 +156,14 @@ ReadStatus solve_problems_by(Reader* reader, const Settings& settings, Routes* r
       continue;
     }
     if (status != ReadStatus::problem_read) break;
-    if (report_problem(report, &problem, reader->out)) {
+    if (report_problem(run, place, routes, &problem, &leg, reader->out)) {
       if (!take_pause(reader)) {
         status = ReadStatus::run_stopped;
         break;
       }
-      report_table(report, &problem, reader->out);
+      report_table(run, leg, routes, &problem, reader->out);
     }
-    if (settings.voyage) add_leg(&voyage, problem);
+    if (settings.voyage) add_leg(&voyage, problem, leg);
   }
   if (status == ReadStatus::input_unreadable) {
     say_unreadable(*reader, settings);
@@ -179,17 +173,19 @@ ReadStatus solve_problems_by(Reader* reader, const Settings& settings, Routes* r
   const bool input_ended =
       status == ReadStatus::run_ends || status == ReadStatus::problems_left_out;
   if (settings.voyage && input_ended && voyage.legs > 0) {
-    write_voyage_totals(report, voyage.legs, voyage.nautical_miles, reader->out);
-    end_voyage_route(report);
+    write_voyage_totals(run, voyage.legs, voyage.nautical_miles, voyage.last_arrival,
+                        reader->out);
+    if (routes != nullptr) end_voyage_route(routes);
   }
   return status;
 }
 
 void report_solution(NavProblem* problem, std::FILE* in, std::FILE* out) {
-  const ReportSettings plain;
-  if (report_problem(plain, problem, out)) {
+  const RunConfig plain;
+  LegRecord leg{};
+  if (report_problem(plain, LegPlace{}, nullptr, problem, &leg, out)) {
     read_pause(in);
-    report_table(plain, problem, out);
+    report_table(plain, leg, nullptr, problem, out);
   }
 }
 

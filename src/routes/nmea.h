@@ -80,6 +80,8 @@ inline void append_nmea_angle(TextLine* line, std::int64_t scaled, int degree_di
 
 class NmeaWriter : public PlannedWriter {
  public:
+  using PlannedWriter::PlannedWriter;
+
   void write_header(RouteFile*) {}
 
   void begin_route(const RouteBegin&, RouteFile*) { first_ = next_; }

@@ -55,6 +55,8 @@ inline void append_speed(TextLine* line, double knots) {
 
 class RtzWriter : public PlannedWriter {
  public:
+  using PlannedWriter::PlannedWriter;
+
   void write_header(RouteFile* file) { write_text(kRtzHeader, file); }
 
   void begin_route(const RouteBegin&, RouteFile* file) {
