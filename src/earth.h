@@ -210,6 +210,12 @@ void composite_legs(EarthModel earth, const Composite& composite,
 // Where a leg ends, and the heading there.
 Waypoint end_of(const Leg& leg);
 
+// Whether a leg runs on a rhumb line, one constant course: a rhumb-line leg,
+// and a composite track's run along its limit (a parallel is a rhumb line).
+inline bool on_rhumb_line(const Leg& leg) {
+  return leg.kind == LegKind::rhumb || leg.kind == LegKind::along_parallel;
+}
+
 // An arc as nautical miles: one nautical mile is one minute of arc. Inline:
 // the route files ask it at every point. The arc of the largest distance a
 // double holds comes back a rounding above it: still that distance, never

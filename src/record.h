@@ -117,12 +117,6 @@ inline LegRecord leg_record(const RunConfig& run, const LegPlace& place,
   return leg;
 }
 
-// Whether a leg is sailed on a rhumb line: a rhumb-line leg, and a
-// composite track's run along its limit (a parallel is a rhumb line).
-inline bool loxodrome(const Leg& leg) {
-  return leg.kind == LegKind::rhumb || leg.kind == LegKind::along_parallel;
-}
-
 // Walks the legs (track.h) at the spacing and calls sink(PointRecord) at
 // every point between the track's ends, in order, and at every turn from
 // one leg to the next among them; `leg_arc` is the whole track's length (a
@@ -142,7 +136,7 @@ void walk_records(const RunConfig& run, const LegPlace& place, std::span<const L
       PointRecord record =
           point_record(run, place, PointKind::turn, turn,
                        heading_degrees_of(turn.heading), end_of_leg, leg_arc);
-      record.loxodrome = loxodrome(legs[leg]);
+      record.loxodrome = on_rhumb_line(legs[leg]);
       sink(record);
       end_of_leg += legs[leg + 1].length_arc;
     }
@@ -153,7 +147,7 @@ void walk_records(const RunConfig& run, const LegPlace& place, std::span<const L
         point_record(run, place, PointKind::along, point.waypoint,
                      heading_degrees_of(point.waypoint.heading), point.run_arc, leg_arc);
     record.turning = crossings;
-    record.loxodrome = loxodrome(legs[leg]);
+    record.loxodrome = on_rhumb_line(legs[leg]);
     sink(record);
   });
   turns_before(leg_arc);

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <tuple>
-#include <type_traits>
 #include <utility>
 
 #include "routes/common.h"
@@ -66,12 +65,17 @@ static_assert(RouteWriter<GpxWriter> && RouteWriter<GeojsonWriter> &&
               RouteWriter<CsvWriter> && RouteWriter<RtzWriter> &&
               RouteWriter<NmeaWriter>);
 
-// The formats that hold a route's turning points only (RTZ, NMEA): they also
-// take the turns that are no point of the table (a composite track's limit
-// points), which the others never see.
+// The formats that hold a route's turning points only (RTZ, NMEA: each says
+// so) also take the turns that are no point of the table (a composite
+// track's limit points), which the others never see.
 template <typename Writer>
-constexpr bool kTurningPointsOnly =
-    std::is_same_v<Writer, RtzWriter> || std::is_same_v<Writer, NmeaWriter>;
+constexpr bool holds_turning_points() {
+  if constexpr (requires { Writer::kTurningPointsOnly; }) {
+    return Writer::kTurningPointsOnly;
+  } else {
+    return false;
+  }
+}
 
 // Every writer made with the run's plan, in its place in the tuple (a
 // writer holding a spill file is not to be moved).
@@ -130,7 +134,7 @@ void add_point(Routes* routes, const PointRecord& record) {
   point.number = turn ? routes->points : ++routes->points;
   PointText text(point);
   for_each_open_format(routes, [&]<typename Writer>(Writer& writer, RouteFile* file) {
-    if (!turn || kTurningPointsOnly<Writer>) writer.add_point(point, &text, file);
+    if (!turn || holds_turning_points<Writer>()) writer.add_point(point, &text, file);
   });
 }
 

@@ -81,6 +81,8 @@ inline void append_nmea_angle(TextLine* line, std::int64_t scaled, int degree_di
 class NmeaWriter : public PlannedWriter {
  public:
   using PlannedWriter::PlannedWriter;
+  // Takes the route's turning points, and passes over the table's others.
+  static constexpr bool kTurningPointsOnly = true;
 
   void write_header(RouteFile*) {}
 

@@ -56,6 +56,8 @@ inline void append_speed(TextLine* line, double knots) {
 class RtzWriter : public PlannedWriter {
  public:
   using PlannedWriter::PlannedWriter;
+  // Takes the route's turning points, and passes over the table's others.
+  static constexpr bool kTurningPointsOnly = true;
 
   void write_header(RouteFile* file) { write_text(kRtzHeader, file); }
 

@@ -20,8 +20,8 @@ of the table below gcnav runs with --rtz and --nmea, and:
         the calculated schedule's times are the report's (Python's datetime
         for a limit point, which has no line of its own).
   NMEA  every sentence at most 82 characters with CR LF, and parsed by
-        pynmea2 with its checksum; a $GPWPL per waypoint, names unique and
-        of at most 6 characters, at the RTZ's positions; $GPRTE sentences
+        pynmea2 with its checksum; a $GPWPL per waypoint, names unique,
+        WP0001 on (6 characters up to the 9,999th), at the RTZ's positions; $GPRTE sentences
         numbered in order, listing each route's waypoints; gpsbabel reads
         back every waypoint, name and position.
 """
@@ -83,6 +83,10 @@ SEVERAL = [
     ("several problems", ["--every=500"], FALMOUTH_ANTIGUA + PACIFIC),
     ("several problems by meridians", ["--meridians=3", "--legs=rhumb"],
      CAPE_TOWN + PACIFIC + NEW_YORK_LIZARD),
+    # Past the 9,999th waypoint the names grow to 7 characters, in the middle
+    # of a route's $GPRTE sentences.
+    ("past 9,999 waypoints", ["--meridians=0.01"],
+     "0\n0\n\n0.30\n100\n\n0.30\n100\n\n0\n172\n\n"),
 ]
 
 POSITION = r"\s*(\d+)\xf8\s*(\d+)'\s*(\d+)\" ([NSEW])"
@@ -342,7 +346,9 @@ def check_nmea(name, path, places, tolerance=1e-4 / 60 / 2 + 1e-7):
         else:
             fail(f"{name}: an unexpected sentence {line!r}")
     names = [w.waypoint_id for w in wpl]
-    if len(set(names)) != len(names) or any(len(n) > 6 or not n for n in names):
+    # WP0001 to WP9999 in 6 characters, then WP10000 and on.
+    if len(set(names)) != len(names) or \
+            names != [f"WP{k:04d}" for k in range(1, len(names) + 1)]:
         fail(f"{name}: waypoint names {names}")
     if len(wpl) != len(places):
         fail(f"{name}: {len(wpl)} $GPWPL, {len(places)} waypoints in the RTZ")
