@@ -246,16 +246,27 @@ Sailings ellipsoid_sailings(const Geodesic& geodesic, const Rhumb& rhumb,
 namespace {
 
 struct RhumbSolution {
+  GeographicPoint departure;
   double metres;
   double azimuth;  // degrees, in [-180, 180]
 };
 
+bool at_a_pole(const GeographicPoint& point) {
+  return std::fabs(point.latitude) == kDegreesPerQuarterTurn;
+}
+
+// A rhumb line to or from a pole is the meridian of its other end, sailed
+// due north or south. (GeographicLib lays it to a point a hair off the
+// pole, where the longitude the pole is given turns the course a fraction of
+// a degree off north or south, and the line winds round the pole in its
+// last millimetres.)
 RhumbSolution rhumb_between(const Rhumb& rhumb, const NavProblem& problem) {
-  const GeographicPoint departure = departure_of(problem);
-  const GeographicPoint arrival = arrival_of(problem);
-  RhumbSolution solution{};
-  rhumb.Inverse(departure.latitude, departure.longitude, arrival.latitude,
-                arrival.longitude, solution.metres, solution.azimuth);
+  RhumbSolution solution{departure_of(problem), 0, 0};
+  GeographicPoint arrival = arrival_of(problem);
+  if (at_a_pole(arrival)) arrival.longitude = solution.departure.longitude;
+  if (at_a_pole(solution.departure)) solution.departure.longitude = arrival.longitude;
+  rhumb.Inverse(solution.departure.latitude, solution.departure.longitude,
+                arrival.latitude, arrival.longitude, solution.metres, solution.azimuth);
   return solution;
 }
 
@@ -273,9 +284,9 @@ Track ellipsoid_rhumb_track(const Rhumb& rhumb, const NavProblem& problem) {
 }
 
 RhumbCourse rhumb_course(const Rhumb& rhumb, const NavProblem& problem) {
-  const GeographicPoint departure = departure_of(problem);
-  return RhumbCourse{rhumb.Line(departure.latitude, departure.longitude,
-                                rhumb_between(rhumb, problem).azimuth)};
+  const RhumbSolution solution = rhumb_between(rhumb, problem);
+  return RhumbCourse{rhumb.Line(solution.departure.latitude,
+                                solution.departure.longitude, solution.azimuth)};
 }
 
 Waypoint waypoint_on(const RhumbCourse& course, double position) {

@@ -263,6 +263,96 @@ INSTANTIATE_TEST_SUITE_P(Earths, RhumbOracleTest, ::testing::Values(true, false)
                            return std::string(earth.param ? "Sphere" : "Wgs84");
                          });
 
+// To or from a pole the rhumb line is the meridian of its other end, sailed
+// due north or south: the course prints as exactly 0 or 180 degrees, the
+// distance is the meridian's arc (GeodSolve's, a meridian being a geodesic)
+// and every table line lies on that meridian, at the latitude GeodSolve
+// reaches along it.
+TEST(RhumbLegTest, ToAndFromAPoleTheRhumbLineIsTheMeridian) {
+  if (!tool_installed("GeodSolve")) GTEST_SKIP() << "GeodSolve is not installed";
+  const struct {
+    const char* name;
+    long lat1, lon1, lat2, lon2;
+    long meridian;  // seconds of longitude the table runs on
+    bool north;
+  } cases[] = {
+      {"to the North Pole", 80 * kDeg, 10 * kDeg, 90 * kDeg, 0, 10 * kDeg, true},
+      {"from the North Pole", 90 * kDeg, 0, 80 * kDeg, 10 * kDeg, 10 * kDeg, false},
+      {"to the South Pole", -(45 * kDeg), -(120 * kDeg), -(90 * kDeg), 33 * kDeg,
+       -(120 * kDeg), false},
+      {"from the South Pole over the equator", -(90 * kDeg), 0, 10 * kDeg,
+       -(45 * kDeg + 30 * 60), -(45 * kDeg + 30 * 60), true},
+      {"pole to pole", 90 * kDeg, 20 * kDeg, -(90 * kDeg), 0, 20 * kDeg, false},
+  };
+  for (const bool sphere : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (sphere ? " on the sphere" : " on WGS84"));
+      std::vector<std::string> args = {"--legs=rhumb", "--every=100"};
+      if (!sphere) args.push_back("--earth=wgs84");
+      const std::string input = dms_text(c.lat1) + "\n" + dms_text(c.lon1) + "\n\n" +
+                                dms_text(c.lat2) + "\n" + dms_text(c.lon2) + "\n\n";
+      const gcnav_test::RunResult run =
+          gcnav_test::run_gcnav({.args = args, .input = input});
+      ASSERT_EQ(run.exit_code(), 0) << run.err;
+      const std::vector<std::string_view> lines = gcnav_test::lines_of(run.out);
+      ASSERT_GE(lines.size(), 6u) << run.out;
+      const gcnav_test::Track track = gcnav_test::track_of(lines[2], lines[3], lines[4]);
+      ASSERT_TRUE(track.ok) << run.out;
+      const double course = c.north ? 0 : 180 * 3600;
+      EXPECT_EQ(track.departure.seconds, course) << lines[3];
+      EXPECT_EQ(track.arrival.seconds, course) << lines[4];
+
+      // The meridian's arc from the end off the pole (or from pole to pole).
+      const double meridian = degrees_as_read(c.meridian);
+      const double lat1 = degrees_as_read(c.lat1);
+      const double lat2 = degrees_as_read(c.lat2);
+      const std::string command = std::string("GeodSolve -p 9 ") +
+                                  (sphere ? "-e " + text_of(kSphereRadius) + " 0 " : "");
+      const std::string inverse = gcnav_test::oracle_output(
+          command + "-i", text_of(lat1) + " " + text_of(meridian) + " " + text_of(lat2) +
+                              " " + text_of(meridian) + "\n");
+      std::istringstream answer(inverse);
+      double azimuth1 = 0, azimuth2 = 0, metres = 0;
+      ASSERT_TRUE(answer >> azimuth1 >> azimuth2 >> metres) << inverse;
+      const double miles = metres / kMetresPerNauticalMile;
+      EXPECT_LE(std::fabs(track.nautical_miles - miles), 0.0005 + kAllowanceMiles);
+
+      std::string distances;
+      std::vector<gcnav_test::Waypoint> table;
+      for (std::size_t i = 6; i < lines.size(); ++i) {
+        table.push_back(gcnav_test::waypoint_of(lines[i]));
+        ASSERT_TRUE(table.back().ok) << lines[i];
+        EXPECT_EQ(std::remainder(table.back().longitude - static_cast<double>(c.meridian),
+                                 kSecondsPerTurn),
+                  0)
+            << lines[i];
+        distances +=
+            text_of(static_cast<double>(table.size()) * 100 * kMetresPerNauticalMile) +
+            "\n";
+      }
+      // Every 100 miles short of the arrival (45 degrees of the sphere's
+      // meridian are 2,700 of them exactly: the last lies on the arrival).
+      EXPECT_EQ(static_cast<long>(table.size()),
+                static_cast<long>(std::ceil((miles - kAllowanceMiles) / 100)) - 1);
+      // Along the meridian from the departure: GeodSolve starts at a pole
+      // facing along the meridian it is given.
+      const std::string along = gcnav_test::oracle_output(
+          command + "-L " + text_of(lat1) + " " + text_of(meridian) + " " +
+              text_of(c.north ? 0.0 : 180.0),
+          distances);
+      const std::vector<std::string_view> points = gcnav_test::lines_of(along);
+      ASSERT_EQ(points.size(), table.size()) << along;
+      for (std::size_t k = 0; k < table.size(); ++k) {
+        std::istringstream point{std::string(points[k])};
+        double latitude = 0;
+        ASSERT_TRUE(point >> latitude);
+        EXPECT_LE(std::fabs(table[k].latitude - latitude * 3600), 0.5 + kAllowanceSeconds)
+            << "table line " << k + 1;
+      }
+    }
+  }
+}
+
 // Along the equator, and along a meridian on the ellipsoid, the rhumb line
 // is the great circle: a rhumb-line run is the great-circle run byte for
 // byte, but for the line that says how the leg is sailed and the composite
