@@ -285,8 +285,8 @@ Track ellipsoid_rhumb_track(const Rhumb& rhumb, const NavProblem& problem) {
 
 RhumbCourse rhumb_course(const Rhumb& rhumb, const NavProblem& problem) {
   const RhumbSolution solution = rhumb_between(rhumb, problem);
-  return RhumbCourse{rhumb.Line(solution.departure.latitude,
-                                solution.departure.longitude, solution.azimuth)};
+  return RhumbCourse{rhumb.Line(solution.departure.latitude, solution.departure.longitude,
+                                solution.azimuth)};
 }
 
 Waypoint waypoint_on(const RhumbCourse& course, double position) {
