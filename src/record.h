@@ -70,21 +70,28 @@ struct LegRecord {
   double leg_minutes;
 };
 
-// The record of a point `leg_run_arc` along a leg of `leg_arc`.
+// A leg's length, as an arc and in nautical miles (worked out once per leg).
+struct LegLength {
+  double arc;
+  double nautical_miles;
+};
+inline LegLength leg_length(double arc) { return {arc, nautical_miles_of_arc(arc)}; }
+
+// The record of a point `leg_run_arc` along a leg.
 inline PointRecord point_record(const RunConfig& run, const LegPlace& place,
                                 PointKind kind, const Waypoint& waypoint,
                                 double heading_degrees, double leg_run_arc,
-                                double leg_arc) {
+                                const LegLength& leg) {
   PointRecord record{};
   record.kind = kind;
   record.turning = kind != PointKind::along;
   record.waypoint = waypoint;
   record.heading_degrees = heading_degrees;
   record.leg_run_arc = leg_run_arc;
-  record.leg_arc = leg_arc;
+  record.leg_arc = leg.arc;
   const double leg_run = nautical_miles_of_arc(leg_run_arc);
   record.run_nautical_miles = place.run_before_nautical_miles + leg_run;
-  record.to_go_nautical_miles = nautical_miles_of_arc(leg_arc) - leg_run;
+  record.to_go_nautical_miles = leg.nautical_miles - leg_run;
   record.minute = kBeyondCalendar;
   const PassagePlan& plan = run.passage;
   if (plan.speed_knots > 0) {
@@ -105,14 +112,15 @@ inline double heading_degrees_of(double heading) {
 inline LegRecord leg_record(const RunConfig& run, const LegPlace& place,
                             const Waypoint& departure, const Waypoint& arrival,
                             double arrival_heading_degrees, double leg_arc) {
+  const LegLength length = leg_length(leg_arc);
   LegRecord leg{};
   leg.place = place;
   leg.departure = point_record(run, place, PointKind::departure, departure,
-                               heading_degrees_of(departure.heading), 0, leg_arc);
+                               heading_degrees_of(departure.heading), 0, length);
   leg.arrival = point_record(run, place, PointKind::arrival, arrival,
-                             arrival_heading_degrees, leg_arc, leg_arc);
+                             arrival_heading_degrees, leg_arc, length);
   if (run.passage.speed_knots > 0) {
-    leg.leg_minutes = minutes_to_sail(run.passage, nautical_miles_of_arc(leg_arc));
+    leg.leg_minutes = minutes_to_sail(run.passage, length.nautical_miles);
   }
   return leg;
 }
@@ -126,6 +134,7 @@ template <typename Sink>
 void walk_records(const RunConfig& run, const LegPlace& place, std::span<const Leg> legs,
                   const Spacing& spacing, double leg_arc, Sink&& sink) {
   if (legs.empty()) return;
+  const LegLength length = leg_length(leg_arc);
   const bool crossings = spacing.stepping == Stepping::meridians;
   std::size_t leg = 0;
   double end_of_leg = legs[0].length_arc;
@@ -135,7 +144,7 @@ void walk_records(const RunConfig& run, const LegPlace& place, std::span<const L
       const Waypoint turn = end_of(legs[leg]);
       PointRecord record =
           point_record(run, place, PointKind::turn, turn,
-                       heading_degrees_of(turn.heading), end_of_leg, leg_arc);
+                       heading_degrees_of(turn.heading), end_of_leg, length);
       record.loxodrome = on_rhumb_line(legs[leg]);
       sink(record);
       end_of_leg += legs[leg + 1].length_arc;
@@ -145,7 +154,7 @@ void walk_records(const RunConfig& run, const LegPlace& place, std::span<const L
     turns_before(point.run_arc);
     PointRecord record =
         point_record(run, place, PointKind::along, point.waypoint,
-                     heading_degrees_of(point.waypoint.heading), point.run_arc, leg_arc);
+                     heading_degrees_of(point.waypoint.heading), point.run_arc, length);
     record.turning = crossings;
     record.loxodrome = on_rhumb_line(legs[leg]);
     sink(record);

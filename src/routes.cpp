@@ -129,9 +129,8 @@ void for_each_open_format(Routes* routes, Act&& act) {
 // only, unnumbered.
 void add_point(Routes* routes, const PointRecord& record) {
   const bool turn = record.kind == PointKind::turn;
-  RoutePoint point = route_point(record);
-  point.route = routes->number;
-  point.number = turn ? routes->points : ++routes->points;
+  const RoutePoint point =
+      route_point(record, routes->number, turn ? routes->points : ++routes->points);
   PointText text(point);
   for_each_open_format(routes, [&]<typename Writer>(Writer& writer, RouteFile* file) {
     if (!turn || holds_turning_points<Writer>()) writer.add_point(point, &text, file);

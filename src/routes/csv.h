@@ -36,11 +36,12 @@ class CsvWriter : public PlannedWriter {
     append_scaled<kMeasureDecimals>(&line, point.heading);
     if (timed()) {
       append_char(&line, ',');
-      append_hours(&line, point.elapsed_minutes);
+      append_hours(&line, point.record.elapsed_minutes);
     }
     if (dated()) {
       append_char(&line, ',');
-      if (point.minute != kBeyondCalendar) append_iso_minute(&line, point.minute);
+      if (point.record.minute != kBeyondCalendar)
+        append_iso_minute(&line, point.record.minute);
     }
     append_text(&line, "\r\n");
     write_line(line, file);

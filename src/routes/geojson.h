@@ -230,7 +230,7 @@ class GeojsonWriter : public PlannedWriter {
   }
 
   void add_point(const RoutePoint& point, PointText*, RouteFile* file) {
-    const PlanePoint plane{point.longitude, point.latitude, point.minute};
+    const PlanePoint plane{point.longitude, point.latitude, point.record.minute};
     PlanePoint drawn = plane;
     if (drawing_.draw(&drawn) != 0) crosses_ = true;
     if (first_side_ == 0) first_side_ = drawing_.side();

@@ -33,14 +33,14 @@ inline void append_waypoint_name(TextLine* line, std::int64_t route, std::int64_
 
 // The heading in the table's notation: 282°33'12" (WNW).
 inline void append_heading_name(TextLine* line, const RoutePoint& point) {
-  const DmsAngle heading = degrees_to_dms(point.heading_degrees);
+  const DmsAngle heading = degrees_to_dms(point.record.heading_degrees);
   append_int(line, heading.degrees, 0);
   append_text(line, kUtf8DegreeSign);
   append_two_digits(line, magnitude(heading.minutes));
   append_char(line, '\'');
   append_two_digits(line, magnitude(heading.seconds));
   append_text(line, "\" (");
-  append_text(line, compass_point_name(point.heading_radians));
+  append_text(line, compass_point_name(point.record.waypoint.heading));
   append_char(line, ')');
 }
 
@@ -65,9 +65,9 @@ class GpxWriter : public PlannedWriter {
     append_text(&line, "\" lon=\"");
     append_text(&line, text->longitude());
     append_text(&line, "\">");
-    if (dated() && point.minute != kBeyondCalendar) {
+    if (dated() && point.record.minute != kBeyondCalendar) {
       append_text(&line, "<time>");
-      append_iso_minute(&line, point.minute);
+      append_iso_minute(&line, point.record.minute);
       append_text(&line, "</time>");
     }
     append_text(&line, "<name>");

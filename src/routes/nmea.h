@@ -89,7 +89,7 @@ class NmeaWriter : public PlannedWriter {
   void begin_route(const RouteBegin&, RouteFile*) { first_ = next_; }
 
   void add_point(const RoutePoint& point, PointText*, RouteFile* file) {
-    if (!point.turning) return;
+    if (!point.record.turning) return;
     TextLine body;
     append_text(&body, "GPWPL,");
     append_nmea_angle(&body, point.latitude, 2, 'N', 'S');

@@ -70,9 +70,9 @@ class RtzWriter : public PlannedWriter {
   }
 
   void add_point(const RoutePoint& point, PointText*, RouteFile* file) {
-    if (!point.turning || routes_ > 1) return;
-    const RtzWaypoint waypoint{point.latitude, point.longitude, point.minute,
-                               point.loxodrome_in ? 1 : 0};
+    if (!point.record.turning || routes_ > 1) return;
+    const RtzWaypoint waypoint{point.latitude, point.longitude, point.record.minute,
+                               point.record.loxodrome ? 1 : 0};
     spill_.write(&waypoint, sizeof waypoint, file);
   }
 
