@@ -687,6 +687,55 @@ TEST_F(ChartTest, APdfChartKeepsItsWords) {
   }
 }
 
+// Waypoints are named by a `name` column of gcnav's CSV, where gcnav writes
+// one (as routes read with named waypoints will): the chart labels them and
+// its title and the land warning name the route by them. Here the gcnav
+// beside the chart command is the real one with that column added to its
+// CSV, quoted where a name holds a comma, as CSV quotes it.
+TEST_F(ChartTest, WaypointsAreNamedByTheCsvsNameColumn) {
+  if (!have_gmt()) GTEST_SKIP() << "GMT is not installed (Debian: gmt gmt-gshhg-low)";
+  const fs::path bin = scratch_.path() / "bin";
+  fs::create_directory(bin);
+  fs::copy_file(kChartCommand, bin / "gcnav-chart");
+  write_file(bin / "gcnav",
+             "#!/bin/sh\n"
+             "for a; do case $a in --csv=*) csv=${a#--csv=} ;; esac; done\n"
+             "'" GCNAV_BINARY
+             "' \"$@\" || exit\n"
+             "name() { case $1 in 2) echo Helsingør ;; \"$2\") echo '\"Helsingborg, "
+             "Sweden\"' ;; esac; }\n"
+             "rows=$(wc -l < \"$csv\")\n"
+             "row=0\n"
+             "while IFS= read -r line; do\n"
+             "  row=$((row + 1))\n"
+             "  if [ $row -eq 1 ]; then echo \"$line,name\"; else echo \"$line,$(name "
+             "$row $rows)\"; fi\n"
+             "done < \"$csv\" > \"$csv.named\"\n"
+             "mv \"$csv.named\" \"$csv\"\n");
+  fs::permissions(bin / "gcnav", fs::perms::owner_all);
+  // From Helsingør, 56°02' N 12°37' E, to Helsingborg, 56°03' N 12°42' E,
+  // which lies ashore: the coast there runs near 12°41' E.
+  write_file(scratch_.path() / "passage.txt", "56.02\n12.37\n\n56.03\n12.42\n\n");
+  const Outcome drawn = run_gcnav({.args = {"passage.txt", "plan.pdf"},
+                                   .environment = {"TMPDIR=" + temporary().string()},
+                                   .directory = scratch_.path().string(),
+                                   .program = bin / "gcnav-chart"});
+  EXPECT_EQ(drawn.exit_code(), 0) << drawn.err;
+  EXPECT_TRUE(std::regex_match(
+      drawn.err, std::regex("gcnav-chart: warning: route 1 \\(Helsingør to Helsingborg, "
+                            "Sweden\\) crosses land from 56°0[23]'N 12°4[01]'E to "
+                            "56°03'N 12°42'E \\(GSHHG full\\)\n")))
+      << drawn.err;
+  const std::string text =
+      gcnav_test::run_shell("pdftotext '" + (scratch_.path() / "plan.pdf").string() +
+                            "' -")
+          .out;
+  EXPECT_NE(text.find("Helsingør to Helsingborg, Sweden"), std::string::npos) << text;
+  EXPECT_NE(text.find("Helsingør\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Helsingborg, Sweden\n"), std::string::npos) << text;
+  EXPECT_TRUE(temporary_is_empty());
+}
+
 TEST_F(ChartTest, WithoutGmtFailsWithItsMessageAndLeavesNothing) {
   const fs::path png = scratch_.path() / "chart.png";
   const fs::path empty = scratch_.path() / "empty-path";
