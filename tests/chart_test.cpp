@@ -34,6 +34,10 @@ const double kSphereRadius = 1852.0 * 60.0 * 180.0 / std::numbers::pi;
 
 bool have_gmt() { return !std::string(GCNAV_GMT).empty(); }
 
+// GMT draws a chart for seconds without a word, many more on a busy
+// machine: the watchdog waits as long as for an oracle.
+constexpr int kChartStallMs = gcnav_test::kOracleTimeoutMs;
+
 struct Position {
   double latitude;
   double longitude;
@@ -300,7 +304,8 @@ class ChartTest : public testing::Test {
                       .environment = environment,
                       .directory = scratch_.path().string(),
                       .stdout_to = stdout_to,
-                      .program = kChartCommand});
+                      .program = kChartCommand,
+                      .stall_ms = kChartStallMs});
   }
 
   // A /bin/sh script run in the scratch directory, with gcnav-chart as $0.
@@ -308,7 +313,8 @@ class ChartTest : public testing::Test {
     return run_gcnav({.args = {"-c", script, kChartCommand.string()},
                       .environment = {"TMPDIR=" + temporary().string()},
                       .directory = scratch_.path().string(),
-                      .program = "/bin/sh"});
+                      .program = "/bin/sh",
+                      .stall_ms = kChartStallMs});
   }
 
   // A short passage to chart, in the scratch directory: across the Sound
@@ -475,7 +481,9 @@ std::vector<Stretch> stretches_in(const std::string& err) {
 // not the Bahamas' Great Isaac (26°02' N 79°05' W); the open Atlantic, the
 // Strait of Gibraltar along its middle (from between Cape Trafalgar and
 // Cape Spartel, past Tarifa, to between Europa Point and Ceuta) and Dover
-// to Calais touch nothing. --check only checks; the chart warns the same
+// to Calais touch nothing, and neither does a passage within Florida's
+// Lake Okeechobee (26°43' N to 27°12' N, 80°37' W to 81°07' W): a lake is
+// water. --check only checks; the chart warns the same
 // and draws the stretch in its colour.
 TEST_F(ChartTest, TheLandCheckFindsEachStretchOnLand) {
   if (!have_gmt()) GTEST_SKIP() << "GMT is not installed (Debian: gmt gmt-gshhg-low)";
@@ -497,6 +505,7 @@ TEST_F(ChartTest, TheLandCheckFindsEachStretchOnLand) {
        {"--voyage"},
        false},
       {"Dover to Calais", "51.06\n1.21\n\n50.59\n1.50\n\n", {"--earth=wgs84"}, false},
+      {"within Lake Okeechobee", "26.52\n-80.55\n\n27.00\n-80.45\n\n", {}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -719,7 +728,8 @@ TEST_F(ChartTest, WaypointsAreNamedByTheCsvsNameColumn) {
   const Outcome drawn = run_gcnav({.args = {"passage.txt", "plan.pdf"},
                                    .environment = {"TMPDIR=" + temporary().string()},
                                    .directory = scratch_.path().string(),
-                                   .program = bin / "gcnav-chart"});
+                                   .program = bin / "gcnav-chart",
+                                   .stall_ms = kChartStallMs});
   EXPECT_EQ(drawn.exit_code(), 0) << drawn.err;
   EXPECT_TRUE(std::regex_match(
       drawn.err, std::regex("gcnav-chart: warning: route 1 \\(Helsingør to Helsingborg, "
