@@ -614,6 +614,7 @@ TEST_F(ChartTest, APdfChartKeepsItsWords) {
     const char* name;
     const char* problems;
     std::vector<std::string> options, words;
+    double widest = 360;  // the chart's span in longitude at most, in degrees
   };
   const Case cases[] = {
       {"Falmouth to Antigua",
@@ -625,7 +626,8 @@ TEST_F(ChartTest, APdfChartKeepsItsWords) {
        {"--limit=40"},
        {"33°54'S 18°25'E to 32°03'S 115°44'E", "composite track", "limit 40°00'S",
         "limiting parallel"}},
-      {"The Sound", "oresund.txt", {}, {"56°02'N 12°37'E", "56°03'N 12°42'E"}},
+      // A hop of 5' in longitude: a chart of a few times its size.
+      {"The Sound", "oresund.txt", {}, {"56°02'N 12°37'E", "56°03'N 12°42'E"}, 0.25},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -644,6 +646,10 @@ TEST_F(ChartTest, APdfChartKeepsItsWords) {
     // The graticule's labels: left of the map for the parallels, below it
     // for the meridians; each at its line, which GMT's mapproject finds.
     const Frame frame = frame_of(drawn.out);
+    const auto corners =
+        numbers_of(std::regex_replace(frame.region, std::regex("/"), " "));
+    ASSERT_EQ(corners.size(), 1u);
+    EXPECT_LE(corners[0][1] - corners[0][0], c.widest) << frame.region;
     static const std::regex label("([0-9]+)°(?:([0-9]{2})'(?:([0-9]{2})\")?)?([NSEW])");
     struct Label {
       double value, at;
