@@ -5,6 +5,7 @@
 // the chart reports (--frame), and the PNG's pixels read by a small Python
 // reader (tests/data/png_pixels.py).
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -275,6 +276,9 @@ const Passage kPassages[] = {
      .region = {-75, -55, 38, 50}},
 };
 
+// A passage is named by its name in the tests' names.
+void PrintTo(const Passage& passage, std::ostream* out) { *out << passage.name; }
+
 // Every line of standard error is a warning of land crossed.
 void expect_only_land_warnings(const std::string& err) {
   std::istringstream lines(err);
@@ -339,112 +343,119 @@ class ChartTest : public testing::Test {
   gcnav_test::TempDir oracle_;
 };
 
+// Each passage is a test of its own: a chart takes seconds to draw.
+class PassageChart : public ChartTest, public testing::WithParamInterface<Passage> {};
+
 // Each leg's great circle is drawn in its colour all along (in the colour
 // of land where it crosses land), or the composite track along its
-// parallel; each leg's rhumb line, when asked
-// for, in its own beside it, and not when not; the limiting parallel in its
-// own.
-TEST_F(ChartTest, TracksLieWhereGmtProjectsThem) {
+// parallel; each leg's rhumb line, when asked for, in its own beside it,
+// and not when not; the limiting parallel in its own.
+TEST_P(PassageChart, TracksLieWhereGmtProjectsThem) {
   if (!have_gmt()) GTEST_SKIP() << "GMT is not installed (Debian: gmt gmt-gshhg-low)";
-  for (const Passage& passage : kPassages) {
-    SCOPED_TRACE(passage.name);
-    const fs::path png = scratch_.path() / "chart.png";
-    fs::path problems = kSourceDir / "examples" / passage.problems;
-    if (passage.problems.find('\n') != std::string::npos) {
-      problems = oracle_directory() / "passage.txt";
-      write_file(problems, passage.problems);
-    }
-    std::vector<std::string> args = {"--frame"};
-    args.insert(args.end(), passage.chart_options.begin(), passage.chart_options.end());
-    args.push_back(problems.string());
-    args.push_back(png.string());
-    args.insert(args.end(), passage.gcnav_options.begin(), passage.gcnav_options.end());
-    const Outcome drawn = chart(args);
-    ASSERT_EQ(drawn.exit_code(), 0) << drawn.err;
-    expect_only_land_warnings(drawn.err);
-    EXPECT_TRUE(temporary_is_empty());
-    EXPECT_EQ(files_in(scratch_.path()), 2) << "a file was left in the working directory";
-    ASSERT_TRUE(fs::exists(png));
-    EXPECT_EQ(png_size(png), std::make_pair(passage.width, passage.height));
-    const Frame frame = frame_of(drawn.out);
-    EXPECT_EQ(frame.width, passage.width);
-    EXPECT_EQ(frame.height, passage.height);
-    EXPECT_EQ(frame.projection.substr(0, 1), std::string(1, passage.projection));
-    // The region asked for is all on the chart.
-    const std::vector<double> region =
-        numbers_of(std::regex_replace(frame.region, std::regex("/"), " "))[0];
-    if (!passage.region.empty()) {
-      EXPECT_LE(region[0], passage.region[0]);
-      EXPECT_GE(region[1], passage.region[1]);
-      EXPECT_LE(region[2], passage.region[2]);
-      EXPECT_GE(region[3], passage.region[3]);
-      EXPECT_LE(region[1] - region[0], 2 * (passage.region[1] - passage.region[0]));
-    }
-    const auto shown = [&](const Position& p) {
-      return passage.region.empty() ||
-             (p.longitude > passage.region[0] && p.longitude < passage.region[1] &&
-              p.latitude > passage.region[2] && p.latitude < passage.region[3]);
-    };
-
-    std::vector<Position> track = passage.on_track;
-    for (std::size_t leg = 0; passage.great_circles && leg + 1 < passage.waypoints.size();
-         ++leg) {
-      std::vector<double> fractions;
-      for (int i = 1; i < 20; ++i) fractions.push_back(i / 20.0);
-      const std::vector<Position> arc =
-          great_circle(passage.waypoints[leg], passage.waypoints[leg + 1], fractions);
-      ASSERT_EQ(arc.size(), fractions.size());
-      for (const Position& p : arc) {
-        if (shown(p)) track.push_back(p);
-      }
-    }
-    const std::vector<Pixel> on_chart = pixels_of(frame, track, oracle_directory());
-    ASSERT_EQ(on_chart.size(), track.size());
-    const auto colours = colours_around(png, on_chart);
-    for (std::size_t i = 0; i < track.size(); ++i) {
-      EXPECT_TRUE(any_of(colours[i], red) || any_of(colours[i], orange))
-          << "no track colour at " << track[i].latitude << " " << track[i].longitude
-          << ", pixel " << on_chart[i].column << " " << on_chart[i].row;
-    }
-
-    // Each leg's rhumb line is straight on a Mercator chart: points between
-    // its ends' pixels, away from the great circle.
-    for (std::size_t leg = 0;
-         passage.projection == 'M' && leg + 1 < passage.waypoints.size(); ++leg) {
-      SCOPED_TRACE("leg " + std::to_string(leg + 1));
-      const std::vector<Pixel> ends =
-          pixels_of(frame, {passage.waypoints[leg], passage.waypoints[leg + 1]},
-                    oracle_directory());
-      ASSERT_EQ(ends.size(), 2u);
-      std::vector<Pixel> rhumb;
-      for (int i = 3; i <= 7; ++i) {
-        const double t = i / 10.0;
-        rhumb.push_back({ends[0].column + t * (ends[1].column - ends[0].column),
-                         ends[0].row + t * (ends[1].row - ends[0].row)});
-      }
-      int blue_points = 0;
-      for (const auto& around : colours_around(png, rhumb)) {
-        blue_points += any_of(around, blue);
-        if (passage.great_circles) {
-          EXPECT_FALSE(any_of(around, red)) << "the great circle runs on the rhumb line";
-        }
-      }
-      if (passage.rhumb_lines)
-        EXPECT_GE(blue_points, 3) << "the dashed rhumb line is missing";
-      else
-        EXPECT_EQ(blue_points, 0) << "a rhumb line drawn without --sailings";
-    }
-
-    // The limiting parallel is dashed: most of its points show it.
-    int green_points = 0;
-    for (const auto& around :
-         colours_around(png, pixels_of(frame, passage.on_limit, oracle_directory())))
-      green_points += any_of(around, green);
-    EXPECT_GE(2 * green_points, static_cast<int>(passage.on_limit.size()))
-        << "the limiting parallel is missing";
-    fs::remove(png);
+  const Passage& passage = GetParam();
+  const fs::path png = scratch_.path() / "chart.png";
+  fs::path problems = kSourceDir / "examples" / passage.problems;
+  if (passage.problems.find('\n') != std::string::npos) {
+    problems = oracle_directory() / "passage.txt";
+    write_file(problems, passage.problems);
   }
+  std::vector<std::string> args = {"--frame"};
+  args.insert(args.end(), passage.chart_options.begin(), passage.chart_options.end());
+  args.push_back(problems.string());
+  args.push_back(png.string());
+  args.insert(args.end(), passage.gcnav_options.begin(), passage.gcnav_options.end());
+  const Outcome drawn = chart(args);
+  ASSERT_EQ(drawn.exit_code(), 0) << drawn.err;
+  expect_only_land_warnings(drawn.err);
+  EXPECT_TRUE(temporary_is_empty());
+  EXPECT_EQ(files_in(scratch_.path()), 2) << "a file was left in the working directory";
+  ASSERT_TRUE(fs::exists(png));
+  EXPECT_EQ(png_size(png), std::make_pair(passage.width, passage.height));
+  const Frame frame = frame_of(drawn.out);
+  EXPECT_EQ(frame.width, passage.width);
+  EXPECT_EQ(frame.height, passage.height);
+  EXPECT_EQ(frame.projection.substr(0, 1), std::string(1, passage.projection));
+  // The region asked for is all on the chart.
+  const std::vector<double> region =
+      numbers_of(std::regex_replace(frame.region, std::regex("/"), " "))[0];
+  if (!passage.region.empty()) {
+    EXPECT_LE(region[0], passage.region[0]);
+    EXPECT_GE(region[1], passage.region[1]);
+    EXPECT_LE(region[2], passage.region[2]);
+    EXPECT_GE(region[3], passage.region[3]);
+    EXPECT_LE(region[1] - region[0], 2 * (passage.region[1] - passage.region[0]));
+  }
+  const auto shown = [&](const Position& p) {
+    return passage.region.empty() ||
+           (p.longitude > passage.region[0] && p.longitude < passage.region[1] &&
+            p.latitude > passage.region[2] && p.latitude < passage.region[3]);
+  };
+
+  std::vector<Position> track = passage.on_track;
+  for (std::size_t leg = 0; passage.great_circles && leg + 1 < passage.waypoints.size();
+       ++leg) {
+    std::vector<double> fractions;
+    for (int i = 1; i < 20; ++i) fractions.push_back(i / 20.0);
+    const std::vector<Position> arc =
+        great_circle(passage.waypoints[leg], passage.waypoints[leg + 1], fractions);
+    ASSERT_EQ(arc.size(), fractions.size());
+    for (const Position& p : arc) {
+      if (shown(p)) track.push_back(p);
+    }
+  }
+  const std::vector<Pixel> on_chart = pixels_of(frame, track, oracle_directory());
+  ASSERT_EQ(on_chart.size(), track.size());
+  const auto colours = colours_around(png, on_chart);
+  for (std::size_t i = 0; i < track.size(); ++i) {
+    EXPECT_TRUE(any_of(colours[i], red) || any_of(colours[i], orange))
+        << "no track colour at " << track[i].latitude << " " << track[i].longitude
+        << ", pixel " << on_chart[i].column << " " << on_chart[i].row;
+  }
+
+  // Each leg's rhumb line is straight on a Mercator chart: points between
+  // its ends' pixels, away from the great circle.
+  for (std::size_t leg = 0;
+       passage.projection == 'M' && leg + 1 < passage.waypoints.size(); ++leg) {
+    SCOPED_TRACE("leg " + std::to_string(leg + 1));
+    const std::vector<Pixel> ends = pixels_of(
+        frame, {passage.waypoints[leg], passage.waypoints[leg + 1]}, oracle_directory());
+    ASSERT_EQ(ends.size(), 2u);
+    std::vector<Pixel> rhumb;
+    for (int i = 3; i <= 7; ++i) {
+      const double t = i / 10.0;
+      rhumb.push_back({ends[0].column + t * (ends[1].column - ends[0].column),
+                       ends[0].row + t * (ends[1].row - ends[0].row)});
+    }
+    int blue_points = 0;
+    for (const auto& around : colours_around(png, rhumb)) {
+      blue_points += any_of(around, blue);
+      if (passage.great_circles) {
+        EXPECT_FALSE(any_of(around, red)) << "the great circle runs on the rhumb line";
+      }
+    }
+    if (passage.rhumb_lines)
+      EXPECT_GE(blue_points, 3) << "the dashed rhumb line is missing";
+    else
+      EXPECT_EQ(blue_points, 0) << "a rhumb line drawn without --sailings";
+  }
+
+  // The limiting parallel is dashed: most of its points show it.
+  int green_points = 0;
+  for (const auto& around :
+       colours_around(png, pixels_of(frame, passage.on_limit, oracle_directory())))
+    green_points += any_of(around, green);
+  EXPECT_GE(2 * green_points, static_cast<int>(passage.on_limit.size()))
+      << "the limiting parallel is missing";
+  fs::remove(png);
 }
+
+INSTANTIATE_TEST_SUITE_P(Passages, PassageChart, testing::ValuesIn(kPassages),
+                         [](const testing::TestParamInfo<Passage>& passage) {
+                           std::string name = passage.param.name;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 // A stretch of land warned of: the route, and the first and the last
 // position on land to the minute, in signed degrees.
@@ -721,7 +732,9 @@ TEST_F(ChartTest, WaypointsAreNamedByTheCsvsNameColumn) {
              "Sweden\"' ;; esac; }\n"
              "rows=$(wc -l < \"$csv\")\n"
              "row=0\n"
+             "cr=$(printf '\\r')\n"
              "while IFS= read -r line; do\n"
+             "  line=${line%\"$cr\"}\n"
              "  row=$((row + 1))\n"
              "  if [ $row -eq 1 ]; then echo \"$line,name\"; else echo \"$line,$(name "
              "$row $rows)\"; fi\n"
