@@ -815,10 +815,14 @@ TEST(FilesHeld, ASetIsReplacedAllOrNone) {
        "output",
        {{"r.gpx", Holds::gpx}, {"r.csv", Holds::csv}},
        kReportStart},
+      // Replaced once gcnav holds it (its descriptor shows in /proc), however
+      // slowly a loaded machine starts it.
       {"a route file replaced by someone during the run: every file stays",
-       "{ cat p.txt; sleep 1; } | $G " +
+       "{ cat p.txt; sleep 2; } | $G " +
            std::string("--gpx=r.gpx --csv=r.csv - out.txt") +
-           " & sleep 0.4; cp r.csv c && mv c r.csv; wait $!",
+           " & g=$!; i=0; until ls -l /proc/$g/fd 2>/dev/null | grep -q 'r[.]csv$';"
+           " do i=$((i+1)); [ $i -gt 1000 ] && break; sleep 0.01; done;"
+           " cp r.csv c && mv c r.csv; wait $g",
        1,
        "cannot replace route file 'r.csv': it changed during the run; no file was "
        "replaced",
