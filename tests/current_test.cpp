@@ -101,12 +101,10 @@ TEST(Current, WorkedExamplesOfTheTriangle) {
 // run over the speed made good. Whole reports, to the byte.
 TEST(Current, AlongTheEquatorEveryByteByHand) {
   const std::string leg = "0.00\n0.00\n\n0.00\n1.00\n\n";  // 60 nm east
-  const std::string plain =
-      run_gcnav(RunOptions{.args = {"--every=20"}, .input = leg}).out;
   struct Case {
-    std::vector<std::string> args;
+    std::vector<std::string> args;     // the earth first, as the plain run's
     std::string added;                 // after the heading of arrival
-    std::vector<std::string> endings;  // of the lines at 20 and 40 nm
+    std::vector<std::string> endings;  // of the lines at 20, 40 (and 60) nm
   };
   const std::string steer_north = ", steer  126\u00b052'12\" (SEbE)";
   const Case cases[] = {
@@ -129,6 +127,15 @@ TEST(Current, AlongTheEquatorEveryByteByHand) {
        "speed made good   4.00 knots\n",
        {", steer   90\u00b0 0' 0\" (E), ETA 2028-01-01 01:00Z",
         ", steer   90\u00b0 0' 0\" (E), ETA 2028-01-01 06:00Z"}},
+      // On WGS84 a degree of the equator is a pi / 180 = 60.1077 nm: 15 h
+      // 1.6 min at 4 knots, and a third table line at 60 nm.
+      {{"--earth=wgs84", "--speed=5", "--current=0/3"},
+       "Time on passage    0 d 15 h  2 min at   5.00 knots\n"
+       "Current    0\u00b0 0' 0\" (N) at  3.00 knots: course to steer  126\u00b052'12\" "
+       "(SEbE), speed made good   4.00 knots\n",
+       {steer_north + ", after    0 d  5 h  0 min",
+        steer_north + ", after    0 d 10 h  0 min",
+        steer_north + ", after    0 d 15 h  0 min"}},
       {{"--angles=degrees", "--speed=3", "--current=90/3"},
        "Time on passage    0 d 10 h  0 min at   3.00 knots\n"
        "Current   90\u00b0 0' 0\" (E) at  3.00 knots: course to steer   90\u00b0 0' 0\" "
@@ -140,6 +147,9 @@ TEST(Current, AlongTheEquatorEveryByteByHand) {
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
     args.push_back("--every=20");
+    std::vector<std::string> plain_args = {"--every=20"};
+    if (c.args.front().starts_with("--earth")) plain_args.push_back(c.args.front());
+    const std::string plain = run_gcnav(RunOptions{.args = plain_args, .input = leg}).out;
     const RunResult run = run_gcnav(RunOptions{.args = args, .input = leg});
     ASSERT_EQ(run.exit_code(), 0) << run.err;
     std::string expected;
