@@ -56,6 +56,14 @@ inline double wrap_turn(double angle) {
   return angle == kTwoPi ? 0 : angle;
 }
 
+// The same for an angle within a turn of [0, 2 pi), as courses are, without
+// a division.
+inline double wrap_near_turn(double angle) {
+  if (angle < 0) angle += kTwoPi;
+  if (angle >= kTwoPi) angle -= kTwoPi;
+  return angle >= 0 && angle < kTwoPi ? angle : wrap_turn(angle);
+}
+
 inline CurrentTriangle current_triangle(const Current& current, double speed_knots,
                                         double course) {
   CurrentTriangle triangle{};
@@ -72,7 +80,7 @@ inline CurrentTriangle current_triangle(const Current& current, double speed_kno
   }
   const double ahead = std::sqrt(ahead_squared);
   triangle.speed_made_good = ahead + along;
-  triangle.course_to_steer = wrap_turn(course + std::atan2(-across, ahead));
+  triangle.course_to_steer = wrap_near_turn(course + std::atan2(-across, ahead));
   if (!(triangle.speed_made_good > 0)) {
     triangle.failure = CurrentFailure::against;
     return triangle;
@@ -152,7 +160,10 @@ inline constexpr double kShortestPiece = 1e-9;  // radians of arc, 6 mm
 inline constexpr int kFailureHalvings = 40;
 
 inline double turn_between(double from, double to) {
-  return std::remainder(to - from, kTwoPi);
+  double turn = to - from;
+  if (turn > kPi) turn -= kTwoPi;
+  if (turn < -kPi) turn += kTwoPi;
+  return turn >= -kPi && turn <= kPi ? turn : std::remainder(turn, kTwoPi);
 }
 
 inline bool piece_whole(const CourseSample& from, const CourseSample& to) {
