@@ -164,6 +164,35 @@ TEST(Current, AlongTheEquatorEveryByteByHand) {
   }
 }
 
+// A voyage's second leg departs when the first arrived: along the equator
+// at 4 knots made good, 15 h a leg; its table runs on from 15 h, and the
+// voyage takes 30 h. With --limit the single great circle along the
+// equator stays within the limit and nothing changes.
+TEST(Current, AVoyageRunsOnFromLegToLeg) {
+  const std::string legs = "0.00\n0.00\n\n0.00\n1.00\n\n0.00\n1.00\n\n0.00\n2.00\n\n";
+  for (const char* limit : {"--every=20", "--limit=40"}) {
+    const RunResult run = run_gcnav(RunOptions{
+        .args = {"--voyage", "--speed=5", "--current=0/3", "--every=20", limit},
+        .input = legs});
+    ASSERT_EQ(run.exit_code(), 0) << run.err;
+    std::vector<std::string> times;
+    for (const std::string_view line : lines_of(run.out, Newline::dropped)) {
+      const std::size_t at = line.find("after ");
+      if (at != std::string_view::npos) times.emplace_back(line.substr(at));
+      if (line.starts_with("Time on passage")) times.emplace_back(line);
+    }
+    const std::vector<std::string> expected = {
+        "Time on passage    0 d 15 h  0 min at   5.00 knots",
+        "after    0 d  5 h  0 min",
+        "after    0 d 10 h  0 min",
+        "Time on passage    0 d 15 h  0 min at   5.00 knots",
+        "after    0 d 20 h  0 min",
+        "after    1 d  1 h  0 min",
+        "Time on passage    1 d  6 h  0 min at   5.00 knots"};
+    EXPECT_EQ(times, expected) << run.out;
+  }
+}
+
 // New York to Southampton at 6 knots in a stream setting 045 at 1.5 knots:
 // the course turns from 52° to 108°, and the speed made good from 7.5 to 6.3
 // knots. Every time of the table and the time on passage within the minute
