@@ -28,7 +28,9 @@ against GeodSolve and geod +ellps=WGS84 on the WGS84 ellipsoid, its waypoint
 tables against the floor printing them, gcnav with and without
 --sailings on the inverse problems on either earth, the same tables with
 and without a passage plan (--speed --depart: a time of day on every line;
-target: at most 10 % slower); and on either earth the tables of composite
+target: at most 10 % slower), the same tables with --speed alone and with
+--speed --current (the course to steer on every line, and times integrated
+along the track; target: at most 1.15x); and on either earth the tables of composite
 tracks (--limit, on problems whose great circles mostly run poleward of it)
 and tables by meridian (--meridians, on the inverse problems) against the
 floor printing them; and the cost a byte of writing RTZ and NMEA (--rtz,
@@ -427,6 +429,7 @@ def main():
                             table_lines / by("inverse")["gcnav"].median())
     ellipsoid_benchmark(tools, file, args.runs, args.direct, args.inverse)
     passage_benchmark(tools, file, args.runs, args.inverse)
+    current_benchmark(tools, file, args.runs, args.inverse)
     composite_benchmark(tools, file, args.runs, args.inverse, rng)
     exchange_benchmark(tools, file, args.runs, args.inverse)
 
@@ -578,6 +581,45 @@ def passage_benchmark(tools, file, runs, inverse_count):
         checks.append((cost <= 0.10, f"--speed --depart costs <= 10 % of a table's time "
                                      f"on the {earth}: {100 * cost:+.1f} %"))
     print("\nTargets of the passage plan:")
+    for holds, text in checks:
+        print(f"  {'holds' if holds else 'FAILS'}  {text}")
+
+
+# ------------------------------------------------------------- the current --
+
+CURRENT_OPTIONS = ["--current=45/2"]  # slower than the boat: every track is sailed
+
+
+def current_benchmark(tools, file, runs, inverse_count):
+    """The waypoint tables of the inverse problems with --speed alone and with
+    --speed --current, which adds the course to steer to every line and
+    integrates the times along the track, on either earth: interleaved runs
+    of their own, and the peak memory of each."""
+    subjects = []
+    for earth, options in (("sphere", []), ("ellipsoid", ["--earth=wgs84"])):
+        for current in ((), tuple(CURRENT_OPTIONS)):
+            name = "gcnav --speed" + (" --current" if current else "")
+            output = file(f"gcnav_{earth}{'_current' if current else '_speed'}_table.out")
+            subjects.append(Subject(name, f"{earth} current",
+                                    [tools.gcnav] + options + ["--speed=6.5"] +
+                                    list(current) + [file("inverse.txt"), output], output))
+    print(f"\nA current (--speed --current) on {inverse_count:,} inverse problems "
+          f"with their tables: {runs} interleaved runs of each, medians")
+    for _ in range(runs):
+        for s in subjects:
+            s.run_once(tools)
+    by = lambda kind: {s.name: s for s in subjects if s.workload == kind}
+    checks = []
+    for earth in ("sphere", "ellipsoid"):
+        rows = by(f"{earth} current")
+        plain, timed = rows["gcnav --speed"], rows["gcnav --speed --current"]
+        ratio = timed.median() / plain.median()
+        print(f"  {earth:<9} {plain.median():8.4f} s with --speed, {timed.median():8.4f} s "
+              f"with --current too: {ratio:.3f}x; peak {max(plain.peak_kib):,} KiB and "
+              f"{max(timed.peak_kib):,} KiB")
+        checks.append((ratio <= 1.15, f"--current costs <= 1.15x a table with --speed "
+                                      f"on the {earth}: {ratio:.3f}x"))
+    print("\nTargets of the current:")
     for holds, text in checks:
         print(f"  {'holds' if holds else 'FAILS'}  {text}")
 

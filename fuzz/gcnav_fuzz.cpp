@@ -481,8 +481,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   gcnav::Routes* routes = nullptr;
   if (routes_wanted) {
     save_signals(&libfuzzer_signals);
-    if (!gcnav::open_routes(settings.route_files, &routes, settings.passage))
-      std::abort();
+    if (!gcnav::open_routes(settings.route_files, &routes, settings)) std::abort();
     restore_signals(libfuzzer_signals);
   }
 

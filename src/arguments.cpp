@@ -35,6 +35,7 @@ enum OptionCode : int {
   kDepart,
   kVoyage,
   kLegs,
+  kCurrent,
   // A route file's option is this plus the number of its RouteFormat.
   kRouteFile = 1024,
 };
@@ -65,6 +66,7 @@ constexpr option kOptionsAfterRoutes[] = {
     {"depart", required_argument, nullptr, kDepart},
     {"voyage", no_argument, nullptr, kVoyage},
     {"legs", required_argument, nullptr, kLegs},
+    {"current", required_argument, nullptr, kCurrent},
 };
 constexpr std::size_t kOptionCount =
     std::size(kOptionsBeforeRoutes) + kRouteFormats + std::size(kOptionsAfterRoutes);
@@ -152,7 +154,61 @@ const char* option_form(AngleNotation notation) {
 struct AngleTexts {
   const char* limit = nullptr;
   const char* meridians = nullptr;
+  const char* current = nullptr;
 };
+
+// --current=SET/DRIFT: the set an angle of a turn in the run's notation, the
+// drift in knots from 0 up to the fastest speed.
+constexpr double kFastestDrift = 1e6;  // knots, as the fastest --speed
+constexpr char kCurrentSeparator = '/';
+
+bool take_current(const char* text, AngleNotation notation, Current* current,
+                  std::string* error) {
+  const std::string value(text);
+  const std::size_t slash = value.find(kCurrentSeparator);
+  const std::string shown = "'" + shown_name(text) + "'";
+  double set = 0;
+  if (slash == std::string::npos ||
+      !parse_option_angle(value.substr(0, slash).c_str(), notation, &set)) {
+    *error = std::string(
+                 "--current takes SET/DRIFT, the set (where the stream flows "
+                 "to) ") +
+             option_form(notation) + " and the drift in knots, as 185/3, not " + shown;
+    return false;
+  }
+  if (!(set >= 0 && set <= kDegreesPerTurn)) {
+    *error = "--current: the set of " + shown + " lies outside a turn (0 to 360 degrees)";
+    return false;
+  }
+  const char* const first = text + slash + 1;
+  const char* const last = text + value.size();
+  double drift = 0;
+  const auto [end, failure] = std::from_chars(first, last, drift);
+  if (failure != std::errc{} || end != last || first == last || !std::isfinite(drift)) {
+    *error =
+        "--current takes the drift after the '/' in knots, a number from 0 up "
+        "to 1000000, not " +
+        shown;
+    return false;
+  }
+  if (drift < 0) {
+    *error = "--current: the drift of " + shown +
+             " is negative: give the set as the direction the stream flows to, and "
+             "the drift in knots from 0";
+    return false;
+  }
+  if (!(drift <= kFastestDrift)) {
+    *error =
+        "--current takes the drift after the '/' in knots, a number from 0 up "
+        "to 1000000, not " +
+        shown;
+    return false;
+  }
+  current->given = true;
+  current->set = wrap_turn(static_cast<double>(degrees_to_radians(set)));
+  current->drift_knots = drift == 0 ? 0 : drift;
+  return true;
+}
 
 bool take_angles(const AngleTexts& texts, Settings* settings, std::string* error) {
   if (texts.limit != nullptr &&
@@ -175,7 +231,8 @@ bool take_angles(const AngleTexts& texts, Settings* settings, std::string* error
              "'";
     return false;
   }
-  return true;
+  return texts.current == nullptr ||
+         take_current(texts.current, settings->angles, &settings->current, error);
 }
 
 // The names of the earths, as a message lists them: 'sphere' or 'wgs84'.
@@ -311,6 +368,9 @@ bool take_option(int code, const char* value, Settings* settings, AngleTexts* an
     case kMeridians:
       angles->meridians = value;
       return true;
+    case kCurrent:
+      angles->current = value;
+      return true;
     case kSpeed:
       return take_speed(value, &settings->passage.speed_knots, error);
     case kDepart:
@@ -376,6 +436,12 @@ Invocation parse_arguments(int argc, char** argv, Settings* settings,
   if (version) return Invocation::version;
   if (settings->passage.dated && !(settings->passage.speed_knots > 0)) {
     *error = "--depart needs --speed: the times follow from the speed";
+    return Invocation::usage_error;
+  }
+  if (settings->current.given && !(settings->passage.speed_knots > 0)) {
+    *error =
+        "--current needs --speed, the speed through the water: the course to "
+        "steer and the speed made good follow from it";
     return Invocation::usage_error;
   }
 

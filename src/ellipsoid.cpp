@@ -602,6 +602,29 @@ bool along_meridian(const RhumbCourse& course) {
   return Math::sind(course.line.Azimuth()) == 0;
 }
 
+double geodesic_circuit_arc(const GeodesicLine& line) {
+  const Geodesic earth(line.EquatorialRadius(), line.Flattening());
+  const GeodesicLine circuit = earth.Line(line.Latitude(), line.Longitude(),
+                                          line.Azimuth(), GeodesicLine::DISTANCE);
+  double metres = 0;
+  double unused = 0;
+  circuit.GenPosition(true, kDegreesPerTurn, GeodesicLine::DISTANCE, unused, unused,
+                      unused, metres, unused, unused, unused, unused);
+  return metres / kMetresPerRadianOfArc;
+}
+
+double geodesic_turn_rate(const GeodesicLine& line, const Waypoint& waypoint) {
+  const double sin_latitude = std::cos(waypoint.colatitude);
+  const double cos_latitude = std::sin(waypoint.colatitude);
+  const double flattening = line.Flattening();
+  const double eccentricity_squared = flattening * (2 - flattening);
+  const double prime_vertical =
+      line.EquatorialRadius() /
+      std::sqrt(1 - eccentricity_squared * sin_latitude * sin_latitude);
+  return std::sin(waypoint.heading) * sin_latitude / cos_latitude *
+         kMetresPerRadianOfArc / prime_vertical;
+}
+
 bool along_meridian(const EllipsoidCourse& course) {
   return line_along_meridian(course.line);
 }

@@ -158,6 +158,15 @@ LongitudeRun longitude_run_on(const ParallelCourse& course, double position);
 LongitudeRun longitude_run_on(const RhumbCourse& course, double position);
 bool along_meridian(const EllipsoidCourse& course);
 bool along_meridian(const RhumbCourse& course);
+// How fast a geodesic's azimuth turns with the arc run (radians per radian of
+// arc) at a waypoint on it, from the waypoint alone: sin(azimuth) tan(latitude)
+// / N, with N the radius of curvature of the prime vertical.
+// The arc (radians, a nautical mile a minute) after which a geodesic comes
+// round to the same latitude and azimuth: its azimuth is periodic in the arc
+// run with this period.
+double geodesic_circuit_arc(const GeographicLib::GeodesicLine& line);
+double geodesic_turn_rate(const GeographicLib::GeodesicLine& line,
+                          const Waypoint& waypoint);
 bool along_meridian(const VertexCourse& course);
 inline bool along_meridian(const ParallelCourse&) { return false; }
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "constants.h"
+#include "current.h"
 #include "earth.h"
 #include "messages.h"
 #include "record.h"
@@ -86,6 +88,30 @@ void add_leg(Voyage* voyage, const NavProblem& solved, const LegRecord& leg) {
   voyage->arrival_longitude = solved.arrival_longitude;
 }
 
+// Whether the problem's track can be sailed in the run's current; one that
+// cannot is said at its first line, and left out.
+bool sailable(const Reader& reader, const RunConfig& run, unsigned long first_line,
+              const NavProblem& problem) {
+  const CurrentBlock block = current_block(run, problem);
+  if (!block.blocked) return true;
+  const CourseSample& where = block.where;
+  const CurrentFailureText failure{
+      where.triangle.failure == CurrentFailure::across,
+      static_cast<double>(kDegreesPerQuarterTurn -
+                          radians_to_degrees(where.waypoint.colatitude)),
+      static_cast<double>(
+          radians_to_degrees(std::remainder(where.waypoint.longitude, kTwoPi))),
+      nautical_miles_of_arc(block.run_arc),
+      static_cast<double>(radians_to_degrees(where.waypoint.heading)),
+      where.triangle.across_knots,
+      where.triangle.along_knots,
+      run.passage.speed_knots};
+  say_current_blocks(
+      MessagePlace{reader.messages, reader.input_name, first_line, Severity::error},
+      failure);
+  return false;
+}
+
 void say_unreadable(const Reader& reader, const Settings& settings) {
   std::fputs("gcnav: cannot read ", reader.messages);
   if (settings.input_file != nullptr) {
@@ -129,7 +155,8 @@ ReadStatus solve_problems_by(Reader* reader, const Settings& settings, Routes* r
   NavProblem problem;
   bool left_out = false;
   Voyage voyage;
-  reader->echo_deferred = settings.voyage;
+  // A problem may yet be left out after it is read: its echo waits.
+  reader->echo_deferred = settings.voyage || settings.current.given;
   ReadStatus status = ReadStatus::run_ends;
   for (;;) {
     const unsigned long first_line = reader->line_number;
@@ -137,14 +164,22 @@ ReadStatus solve_problems_by(Reader* reader, const Settings& settings, Routes* r
     if (problem.geometry == LegGeometry::from_run) problem.geometry = run.legs;
     if (settings.voyage && status == ReadStatus::problem_read) {
       if (joins_voyage(&voyage, *reader, settings, first_line, problem)) {
-        if (reader->mode == OutputMode::echo) echo_problem(problem, reader->out);
         place.number = voyage.legs + 1;
         place.run_before_nautical_miles = voyage.nautical_miles;
+        place.minutes_before = voyage.last_arrival.elapsed_minutes;
       } else {
         status = ReadStatus::problem_rejected;
       }
     } else if (settings.voyage && status == ReadStatus::problem_rejected) {
       ++voyage.legs_read;
+    }
+    if (status == ReadStatus::problem_read && settings.current.given &&
+        !sailable(*reader, run, first_line, problem)) {
+      status = ReadStatus::problem_rejected;
+    }
+    if (status == ReadStatus::problem_read && reader->echo_deferred &&
+        reader->mode == OutputMode::echo) {
+      echo_problem(problem, reader->out);
     }
     if (status == ReadStatus::problem_rejected) {
       left_out = true;

@@ -110,7 +110,7 @@ bool replace_files(gcnav::OutputFile* const* files, std::size_t count,
 // renames happen with the signals held.
 int run(gcnav::Settings settings) {
   gcnav::Routes* routes = nullptr;
-  if (!gcnav::open_routes(settings.route_files, &routes, settings.passage)) {
+  if (!gcnav::open_routes(settings.route_files, &routes, settings)) {
     return kExitUsage;
   }
 

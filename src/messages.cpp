@@ -617,4 +617,40 @@ void say_voyage_too_long(const MessagePlace& place, unsigned long leg,
   send(&message);
 }
 
+namespace {
+
+void add_fixed(Message* message, double value, int decimals) {
+  char digits[kFormattedNumberCapacity];
+  const char* const end = format_fixed(digits, value, 0, decimals);
+  add(message, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+}  // namespace
+
+void say_current_blocks(const MessagePlace& place, const CurrentFailureText& failure) {
+  Message message = message_at(place);
+  add(&message, "the track cannot be sailed in the current: at ");
+  add_angle(&message, failure.latitude, AngleKind::latitude);
+  add(&message, ' ');
+  add_angle(&message, failure.longitude, AngleKind::longitude);
+  add(&message, ", ");
+  add_fixed(&message, failure.run_nautical_miles, 3);
+  add(&message, " naut. miles from the departure, on the course ");
+  add_angle(&message, failure.course, AngleKind::heading);
+  if (failure.across) {
+    add(&message, " the stream sets her ");
+    add_fixed(&message, std::fabs(failure.across_knots), 2);
+    add(&message, " knots across the track, not less than her ");
+    add_fixed(&message, failure.speed_knots, 2);
+    add(&message, " knots through the water");
+  } else {
+    add(&message, " the stream sets her back ");
+    add_fixed(&message, -failure.along_knots, 2);
+    add(&message, " knots along the track: at ");
+    add_fixed(&message, failure.speed_knots, 2);
+    add(&message, " knots through the water no heading makes way along it");
+  }
+  send(&message);
+}
+
 }  // namespace gcnav

@@ -79,4 +79,23 @@ GCNAV_COLD void say_voyage_gap(const MessagePlace& place, unsigned long leg,
 GCNAV_COLD void say_voyage_too_long(const MessagePlace& place, unsigned long leg,
                                     double longest_nautical_miles);
 
+// A problem whose track cannot be sailed in the current: where it first
+// fails (degrees, and the run from the departure), the course to make good
+// there (degrees), and the stream's parts across and along it against the
+// speed through the water (knots). `across` says which fails: the drift
+// across the track at least the speed, or else a stream setting her back
+// that leaves no way made good.
+struct CurrentFailureText {
+  bool across;
+  double latitude;
+  double longitude;
+  double run_nautical_miles;
+  double course;
+  double across_knots;
+  double along_knots;
+  double speed_knots;
+};
+GCNAV_COLD void say_current_blocks(const MessagePlace& place,
+                                   const CurrentFailureText& failure);
+
 }  // namespace gcnav

@@ -11,12 +11,16 @@
 //
 // Times are worked out from the distance run, never summed point by point:
 // the time to reach a point is its run from the voyage's departure over the
-// speed (passage.h).
+// speed (passage.h). With a current the speed made good changes along the
+// track, and the time to reach a point is the leg's departure time plus the
+// integral of the slowness (1/SMG) from the start of its leg of the track
+// (current.h), carried from point to point of the walk.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
+#include "current.h"
 #include "earth.h"
 #include "notation.h"
 #include "passage.h"
@@ -51,6 +55,8 @@ struct PointRecord {
   // rhumb-line leg, or a composite track's run along its limit), not a
   // great circle.
   bool loxodrome;
+  double course_to_steer;  // with a current: radians
+  double speed_made_good;  // with a current: knots
 };
 
 // Where a leg lies in its voyage. A problem that is no voyage's leg is a
@@ -58,7 +64,8 @@ struct PointRecord {
 struct LegPlace {
   std::int64_t number = 1;  // in the voyage, from 1
   double run_before_nautical_miles = 0;
-  bool voyage = false;  // one of the legs of a voyage (--voyage)
+  double minutes_before = 0;  // with a current: the legs before, sailed
+  bool voyage = false;        // one of the legs of a voyage (--voyage)
 };
 
 // A leg as the sinks receive it as it begins and as it ends: its place, its
@@ -68,6 +75,17 @@ struct LegRecord {
   PointRecord departure;
   PointRecord arrival;
   double leg_minutes;
+  // With a current: the minutes from the leg's departure to the start of
+  // each leg of its track (a composite track has three).
+  double minutes_at_legs[kCompositeLegs];
+};
+
+// Where a track cannot be sailed against the current: the point, the arc
+// run to it and what fails there.
+struct CurrentBlock {
+  bool blocked = false;
+  CourseSample where{};
+  double run_arc = 0;
 };
 
 // A leg's length, as an arc and in nautical miles (worked out once per leg).
@@ -101,6 +119,55 @@ inline PointRecord point_record(const RunConfig& run, const LegPlace& place,
   return record;
 }
 
+// With a current, a record's time and the triangle at its point: the
+// minutes from the voyage's departure.
+inline void set_current(const RunConfig& run, const CurrentTriangle& triangle,
+                        double elapsed_minutes, PointRecord* record) {
+  record->course_to_steer = triangle.course_to_steer;
+  record->speed_made_good = triangle.speed_made_good;
+  record->elapsed_minutes = elapsed_minutes;
+  if (run.passage.dated) record->minute = minute_reached(run.passage, elapsed_minutes);
+}
+
+inline CurrentSailing current_sailing(const RunConfig& run) {
+  return CurrentSailing{run.current, run.passage.speed_knots};
+}
+
+// Sails the legs of a track against the current: the minutes to the start
+// of each leg and to the end of the last, or where it first cannot be
+// sailed.
+inline CurrentBlock sail_track(const RunConfig& run, std::span<const Leg> legs,
+                               double minutes_at_legs[kCompositeLegs],
+                               double* track_minutes) {
+  const CurrentSailing sailing = current_sailing(run);
+  CurrentBlock block;
+  double minutes = 0;
+  double run_before = 0;
+  for (std::size_t i = 0; i < legs.size() && !block.blocked; ++i) {
+    if (i < kCompositeLegs) minutes_at_legs[i] = minutes;
+    const Leg& leg = legs[i];
+    with_course(leg, [&](const auto& course) {
+      const CourseSample start = sailing.sample_on(course, 0);
+      if (start.triangle.failure != CurrentFailure::none) {
+        block = CurrentBlock{true, start, run_before};
+        return;
+      }
+      if (!(leg.length_arc > 0)) return;
+      CircuitSailed circuit;
+      const StretchSailed sailed = sail_stretch(
+          sailing, course, start, sailing.sample_on(course, leg.length_arc), &circuit);
+      if (sailed.failed) {
+        block = CurrentBlock{true, sailed.failure, run_before + sailed.failure.position};
+        return;
+      }
+      minutes += minutes_of_slowness(sailed.slowness_arc);
+    });
+    run_before += leg.length_arc;
+  }
+  *track_minutes = minutes;
+  return block;
+}
+
 // The heading in degrees as the route files and the table print it.
 inline double heading_degrees_of(double heading) {
   return static_cast<double>(radians_to_degrees(heading));
@@ -111,7 +178,8 @@ inline double heading_degrees_of(double heading) {
 // solver gives them), and the leg's length as sailed.
 inline LegRecord leg_record(const RunConfig& run, const LegPlace& place,
                             const Waypoint& departure, const Waypoint& arrival,
-                            double arrival_heading_degrees, double leg_arc) {
+                            double arrival_heading_degrees, double leg_arc,
+                            std::span<const Leg> legs) {
   const LegLength length = leg_length(leg_arc);
   LegRecord leg{};
   leg.place = place;
@@ -119,7 +187,15 @@ inline LegRecord leg_record(const RunConfig& run, const LegPlace& place,
                                heading_degrees_of(departure.heading), 0, length);
   leg.arrival = point_record(run, place, PointKind::arrival, arrival,
                              arrival_heading_degrees, leg_arc, length);
-  if (run.passage.speed_knots > 0) {
+  if (run.current.given) {
+    // A problem that cannot be sailed is left out before it is reported.
+    sail_track(run, legs, leg.minutes_at_legs, &leg.leg_minutes);
+    const CurrentSailing sailing = current_sailing(run);
+    set_current(run, sailing.sample(departure, 0, 0).triangle, place.minutes_before,
+                &leg.departure);
+    set_current(run, sailing.sample(arrival, 0, 0).triangle,
+                place.minutes_before + leg.leg_minutes, &leg.arrival);
+  } else if (run.passage.speed_knots > 0) {
     leg.leg_minutes = minutes_to_sail(run.passage, length.nautical_miles);
   }
   return leg;
@@ -131,11 +207,20 @@ inline LegRecord leg_record(const RunConfig& run, const LegPlace& place,
 // composite track's three legs make one leg of a voyage). A crossing of
 // the meridians is a turning point of the route.
 template <typename Sink>
-void walk_records(const RunConfig& run, const LegPlace& place, std::span<const Leg> legs,
-                  const Spacing& spacing, double leg_arc, Sink&& sink) {
+void walk_records(const RunConfig& run, const LegRecord& leg_record,
+                  std::span<const Leg> legs, const Spacing& spacing, double leg_arc,
+                  Sink&& sink) {
   if (legs.empty()) return;
+  const LegPlace& place = leg_record.place;
   const LegLength length = leg_length(leg_arc);
   const bool crossings = spacing.stepping == Stepping::meridians;
+  // With a current, the time runs on from the point before on the same leg
+  // of the track, or from that leg's start.
+  const CurrentSailing sailing = current_sailing(run);
+  std::size_t on_leg = legs.size();
+  CourseSample before{};
+  CircuitSailed circuit;
+  double minutes = 0;
   std::size_t leg = 0;
   double end_of_leg = legs[0].length_arc;
   // The turns short of `run_arc`, each with the leg it leaves.
@@ -146,17 +231,35 @@ void walk_records(const RunConfig& run, const LegPlace& place, std::span<const L
           point_record(run, place, PointKind::turn, turn,
                        heading_degrees_of(turn.heading), end_of_leg, length);
       record.loxodrome = on_rhumb_line(legs[leg]);
+      if (run.current.given) {
+        set_current(run, sailing.sample(turn, 0, 0).triangle,
+                    place.minutes_before + leg_record.minutes_at_legs[leg + 1], &record);
+      }
       sink(record);
       end_of_leg += legs[leg + 1].length_arc;
     }
   };
-  walk_track(legs, spacing, [&](const TrackPoint& point) {
+  walk_track(legs, spacing, [&](const TrackPoint& point, const auto& course) {
     turns_before(point.run_arc);
     PointRecord record =
         point_record(run, place, PointKind::along, point.waypoint,
                      heading_degrees_of(point.waypoint.heading), point.run_arc, length);
     record.turning = crossings;
     record.loxodrome = on_rhumb_line(legs[leg]);
+    if (run.current.given) {
+      if (point.leg != on_leg) {
+        on_leg = point.leg;
+        before = sailing.sample_on(course, 0);
+        circuit = CircuitSailed{};
+        minutes = point.leg < kCompositeLegs ? leg_record.minutes_at_legs[point.leg] : 0;
+      }
+      const CourseSample here = sailing.sample(point.waypoint, point.leg_position,
+                                               turn_rate_on(course, point.waypoint));
+      const StretchSailed sailed = sail_stretch(sailing, course, before, here, &circuit);
+      minutes += minutes_of_slowness(sailed.slowness_arc);
+      before = here;
+      set_current(run, here.triangle, place.minutes_before + minutes, &record);
+    }
     sink(record);
   });
   turns_before(leg_arc);

@@ -34,47 +34,6 @@ void append_distances(TextLine* line, double nautical_miles, int width) {
   append_text(line, " miles\n");
 }
 
-// ---- the leg's record
-
-// A direct problem's leg as it is sailed: from the departure on the heading
-// sailed (within one turn) to the arrival reported, with the heading on
-// arriving.
-LegRecord direct_leg_record(const RunConfig& run, const LegPlace& place,
-                            const NavProblem& problem, const Leg& leg) {
-  const Waypoint arriving = end_of(leg);
-  const Waypoint departure{problem.departure_colatitude, problem.departure_longitude,
-                           wrap_positive(leg.ends.departure_heading, kTwoPi)};
-  const Waypoint arrival{problem.arrival_colatitude, problem.arrival_longitude,
-                         arriving.heading};
-  return leg_record(run, place, departure, arrival, heading_degrees_of(arriving.heading),
-                    leg.length_arc);
-}
-
-// An inverse problem's leg: the great circle, or the composite track from
-// its first heading to its last.
-LegRecord inverse_leg_record(const RunConfig& run, const LegPlace& place,
-                             const NavProblem& problem, const Track& track) {
-  const Waypoint departure{problem.departure_colatitude, problem.departure_longitude,
-                           track.departure_heading};
-  const Waypoint arrival{problem.arrival_colatitude, problem.arrival_longitude,
-                         track.arrival_heading};
-  return leg_record(run, place, departure, arrival, track.arrival_heading_degrees,
-                    track.distance_arc);
-}
-
-// The points of a direct problem's route: at the table's interval (or where
-// the track crosses the meridians) along the track.
-void route_direct(const RunConfig& run, const LegRecord& record, const Leg& leg,
-                  Routes* routes) {
-  const Leg legs[] = {leg};
-  const Spacing spacing = run.meridian_degrees > 0
-                              ? meridian_spacing(legs, leg.length_arc,
-                                                 run.meridian_degrees, SpacingFor::route)
-                              : route_spacing(leg.length_arc, run.table_interval);
-  walk_records(run, record.place, legs, spacing, leg.length_arc,
-               [&](const PointRecord& point) { add_route_point(routes, point); });
-}
-
 // ---- composite tracks
 
 bool composite_sailed(const Composite& composite) {
@@ -132,6 +91,48 @@ Track composite_as_track(const Composite& composite) {
   return track;
 }
 
+// ---- the leg's record
+
+// A direct problem's leg as it is sailed: from the departure on the heading
+// sailed (within one turn) to the arrival reported, with the heading on
+// arriving.
+LegRecord direct_leg_record(const RunConfig& run, const LegPlace& place,
+                            const NavProblem& problem, const Leg& leg) {
+  const Waypoint arriving = end_of(leg);
+  const Waypoint departure{problem.departure_colatitude, problem.departure_longitude,
+                           wrap_positive(leg.ends.departure_heading, kTwoPi)};
+  const Waypoint arrival{problem.arrival_colatitude, problem.arrival_longitude,
+                         arriving.heading};
+  return leg_record(run, place, departure, arrival, heading_degrees_of(arriving.heading),
+                    leg.length_arc, std::span<const Leg>(&leg, 1));
+}
+
+// An inverse problem's leg: the great circle, or the composite track from
+// its first heading to its last.
+LegRecord inverse_leg_record(const RunConfig& run, const LegPlace& place,
+                             const NavProblem& problem, const Track& track,
+                             std::span<const Leg> legs) {
+  const Waypoint departure{problem.departure_colatitude, problem.departure_longitude,
+                           track.departure_heading};
+  const Waypoint arrival{problem.arrival_colatitude, problem.arrival_longitude,
+                         track.arrival_heading};
+  return leg_record(run, place, departure, arrival, track.arrival_heading_degrees,
+                    track.distance_arc, legs);
+}
+
+// The points of a direct problem's route: at the table's interval (or where
+// the track crosses the meridians) along the track.
+void route_direct(const RunConfig& run, const LegRecord& record, const Leg& leg,
+                  Routes* routes) {
+  const Leg legs[] = {leg};
+  const Spacing spacing = run.meridian_degrees > 0
+                              ? meridian_spacing(legs, leg.length_arc,
+                                                 run.meridian_degrees, SpacingFor::route)
+                              : route_spacing(leg.length_arc, run.table_interval);
+  walk_records(run, record, legs, spacing, leg.length_arc,
+               [&](const PointRecord& point) { add_route_point(routes, point); });
+}
+
 // ---- times
 
 // The time on passage of a leg or a voyage, and with a departure time the
@@ -160,9 +161,26 @@ void write_passage_times(const PassagePlan& plan, double minutes_taken,
   write_line(line, out);
 }
 
+// "Current SET at DRIFT knots: course to steer HEADING, speed made good SMG
+// knots", at the leg's departure.
+void write_current(const RunConfig& run, const PointRecord& departure, std::FILE* out) {
+  TextLine line;
+  append_text(&line, "Current ");
+  append_heading_of(&line, run.current.set);
+  append_text(&line, " at ");
+  append_fixed(&line, run.current.drift_knots, 5, 2);
+  append_text(&line, " knots: course to steer ");
+  append_heading_of(&line, departure.course_to_steer);
+  append_text(&line, ", speed made good ");
+  append_fixed(&line, departure.speed_made_good, 6, 2);
+  append_text(&line, " knots\n");
+  write_line(line, out);
+}
+
 void write_leg_times(const RunConfig& run, const LegRecord& leg, std::FILE* out) {
   if (!(run.passage.speed_knots > 0)) return;
   write_passage_times(run.passage, leg.leg_minutes, &leg.departure, leg.arrival, out);
+  if (run.current.given) write_current(run, leg.departure, out);
 }
 
 // ---- reports
@@ -204,8 +222,13 @@ void report_inverse(const RunConfig& run, const LegPlace& place, Routes* routes,
   if (run.limit_degrees > 0) write_composite(composite, run.limit_degrees, out);
   const bool composite_track = composite_sailed(composite);
   problem->sailed_arc = composite_track ? composite.length_arc : track.distance_arc;
+  // With a current the leg's time is sailed along its track now, for the
+  // time on passage.
+  InverseTrack sailed{};
+  if (run.current.given) sailed = inverse_track(run, *problem);
   *record = inverse_leg_record(run, place, *problem,
-                               composite_track ? composite_as_track(composite) : track);
+                               composite_track ? composite_as_track(composite) : track,
+                               std::span<const Leg>(sailed.legs, sailed.count));
   record->arrival.loxodrome = rhumb;
   write_leg_times(run, *record, out);
   if (routes != nullptr) begin_leg_route(routes, *record);
@@ -233,18 +256,40 @@ void report_table(const RunConfig& run, const LegRecord& leg, Routes* routes,
                              SpacingFor::table)
           : (sailed_as_rhumb(*problem) ? rhumb_table_spacing : table_spacing)(
                 track.length_arc, run.table_interval);
-  TableSink table(run.passage, out);
+  TableSink table(run, out);
   if (routes != nullptr) {
-    walk_records(run, leg.place, legs, spacing, track.length_arc,
+    walk_records(run, leg, legs, spacing, track.length_arc,
                  [&](const PointRecord& point) {
                    table.add(point);
                    add_route_point(routes, point);
                  });
     end_leg_route(routes, leg);
   } else {
-    walk_records(run, leg.place, legs, spacing, track.length_arc,
+    walk_records(run, leg, legs, spacing, track.length_arc,
                  [&](const PointRecord& point) { table.add(point); });
   }
+}
+
+CurrentBlock current_block(const RunConfig& run, const NavProblem& problem) {
+  CurrentBlock block;
+  // Slower than the boat, a stream leaves a heading on every course.
+  if (!run.current.given || run.current.drift_knots < run.passage.speed_knots) {
+    return block;
+  }
+  double minutes_at_legs[kCompositeLegs] = {};
+  double minutes = 0;
+  if (problem.heading_given != 0) {
+    const Leg leg = direct_leg(run.earth, problem);
+    return sail_track(run, std::span<const Leg>(&leg, 1), minutes_at_legs, &minutes);
+  }
+  NavProblem solved = problem;
+  const Track track = track_on(run.earth, solved);
+  solved.distance_arc = track.distance_arc;
+  solved.departure_heading = track.departure_heading;
+  solved.arrival_angle = track.arrival_angle;
+  const InverseTrack legs = inverse_track(run, solved);
+  return sail_track(run, std::span<const Leg>(legs.legs, legs.count), minutes_at_legs,
+                    &minutes);
 }
 
 double leg_nautical_miles(const NavProblem& problem) {

@@ -37,6 +37,12 @@ bool report_problem(const RunConfig& run, const LegPlace& place, Routes* routes,
 void report_table(const RunConfig& run, const LegRecord& leg, Routes* routes,
                   const NavProblem* problem, std::FILE* out);
 
+// With a current at least as fast as the boat, where the problem's track
+// first cannot be sailed (the drift across it at least her speed, or a
+// stream against her that leaves no way made good); checked before the
+// problem is echoed, so that it is left out whole.
+CurrentBlock current_block(const RunConfig& run, const NavProblem& problem);
+
 // The length of the track a problem sails once it is reported, in nautical
 // miles: the composite track's when it keeps within a limit, the great
 // circle's otherwise (a direct problem sailed backwards sails the same

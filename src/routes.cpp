@@ -80,11 +80,11 @@ constexpr bool holds_turning_points() {
 // Every writer made with the run's plan, in its place in the tuple (a
 // writer holding a spill file is not to be moved).
 template <typename... Writer>
-std::tuple<Writer...> writers_with(const PassagePlan& plan, std::tuple<Writer...>*) {
-  return std::tuple<Writer...>((static_cast<void>(sizeof(Writer)), plan)...);
+std::tuple<Writer...> writers_with(const RunConfig& run, std::tuple<Writer...>*) {
+  return std::tuple<Writer...>((static_cast<void>(sizeof(Writer)), run)...);
 }
-RouteWriters writers_of(const PassagePlan& plan) {
-  return writers_with(plan, static_cast<RouteWriters*>(nullptr));
+RouteWriters writers_of(const RunConfig& run) {
+  return writers_with(run, static_cast<RouteWriters*>(nullptr));
 }
 
 }  // namespace
@@ -92,7 +92,7 @@ RouteWriters writers_of(const PassagePlan& plan) {
 // ----------------------------------------------------------------- routes --
 
 struct Routes {
-  explicit Routes(const PassagePlan& plan) : writers(writers_of(plan)) {}
+  explicit Routes(const RunConfig& run) : writers(writers_of(run)) {}
 
   // The file of each format, in the order of RouteFormat: open (its stream
   // set) when the run names it.
@@ -152,12 +152,12 @@ void end_route(Routes* routes) {
 
 }  // namespace
 
-bool open_routes(const RouteFiles& files, Routes** routes, const PassagePlan& plan) {
+bool open_routes(const RouteFiles& files, Routes** routes, const RunConfig& run) {
   *routes = nullptr;
   bool named = false;
   for (const char* name : files) named = named || name != nullptr;
   if (!named) return true;
-  auto* opened = new Routes(plan);
+  auto* opened = new Routes(run);
   for (std::size_t i = 0; i < kRouteFormats; ++i) {
     if (files[i] == nullptr) continue;
     if (!open_route_file(&opened->files[i], files[i])) {

@@ -5,6 +5,7 @@
 // reference, none keeps a copy of its fields.
 #pragma once
 
+#include "current.h"
 #include "passage.h"
 #include "problem.h"
 
@@ -21,6 +22,9 @@ struct RunConfig {
   // --speed and --depart: with a speed, the time on passage and the time to
   // reach every point; with a departure time too, the times of day.
   PassagePlan passage;
+  // --current: with a speed, the speed through the water; the course to
+  // steer at every point, and times that follow the speed made good.
+  Current current;
   bool voyage = false;  // the problems are the legs of one voyage
   // --legs: how a leg the input gives no geometry is sailed.
   LegGeometry legs = LegGeometry::great_circle;

@@ -32,6 +32,10 @@ void TableSink::add(const PointRecord& point) {
   if (point.kind != PointKind::along) return;
   TextLine line;
   append_waypoint(&line, point);
+  if (current_) {
+    append_text(&line, ", steer ");
+    append_heading_of(&line, point.course_to_steer);
+  }
   if (plan_.speed_knots > 0) {
     if (plan_.dated) {
       append_text(&line, ", ETA ");

@@ -1,7 +1,8 @@
 // The report's waypoint table: a sink of the point records (record.h), one
 // line per point between a track's ends, "(KM PERCENT) Now at POSITION,
 // Heading HEADING", the kilometres and the percentage run along the leg;
-// with a speed the time to reach the point from the voyage's departure
+// with a current ", steer HEADING", the course to steer there; with a speed the time to
+// reach the point from the voyage's departure
 // ("after"), with a departure time its time of arrival ("ETA").
 #pragma once
 
@@ -10,18 +11,21 @@
 #include "calendar.h"
 #include "passage.h"
 #include "record.h"
+#include "run.h"
 #include "text.h"
 
 namespace gcnav {
 
 class TableSink {
  public:
-  TableSink(const PassagePlan& plan, std::FILE* out) : plan_(plan), out_(out) {}
+  TableSink(const RunConfig& run, std::FILE* out)
+      : plan_(run.passage), current_(run.current.given), out_(out) {}
   // Writes a point between the ends; the ends are the report's own lines.
   void add(const PointRecord& point);
 
  private:
   const PassagePlan& plan_;
+  bool current_;
   std::FILE* out_;
   DayPage page_;  // the date of the last time of arrival written
 };

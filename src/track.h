@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <span>
+#include <type_traits>
 
 #include "earth.h"
 #include "notation.h"
@@ -19,8 +20,21 @@ namespace gcnav {
 
 struct TrackPoint {
   Waypoint waypoint;
-  double run_arc;  // from the departure of the track
+  double run_arc;           // from the departure of the track
+  std::size_t leg = 0;      // the leg it lies on
+  double leg_position = 0;  // from that leg's start
 };
+
+// A visitor of the walk takes the point, or the point and the course of its
+// leg (to lay out more of the course between the points).
+template <typename Visit, typename Course>
+void visit_point(Visit& visit, const TrackPoint& point, const Course& course) {
+  if constexpr (std::is_invocable_v<Visit&, const TrackPoint&, const Course&>) {
+    visit(point, course);
+  } else {
+    visit(point);
+  }
+}
 
 // Where the points fall: every `step` of arc from the departure, short of
 // `end`. The table adds each step to a running sum, as a log is kept, so
@@ -201,7 +215,8 @@ void walk_meridians(std::span<const Leg> legs, const Spacing& spacing, Visit&& v
         Waypoint waypoint = run.waypoint;
         waypoint.longitude =
             radians_of(meridian_longitude(cursor.value(), spacing.direction));
-        visit(TrackPoint{waypoint, run_to_leg + position});
+        visit_point(visit, TrackPoint{waypoint, run_to_leg + position, i, position},
+                    course);
       }
       leg_start = leg_end;
     });
@@ -223,17 +238,22 @@ void walk_track(std::span<const Leg> legs, const Spacing& spacing, Visit&& visit
   double run = spacing.step;
   double steps = 1;
   double leg_start = 0;
-  for (const Leg& leg : legs) {
+  for (std::size_t i = 0; i < legs.size(); ++i) {
+    const Leg& leg = legs[i];
     const double leg_end = leg_start + leg.length_arc;
     const double stop = leg_end < spacing.end ? leg_end : spacing.end;
     with_course(leg, [&](const auto& course) {
       if (spacing.stepping == Stepping::running_sum) {
         for (; stop > run; run += spacing.step) {
-          visit(TrackPoint{waypoint_on(course, run - leg_start), run});
+          const double position = run - leg_start;
+          visit_point(visit, TrackPoint{waypoint_on(course, position), run, i, position},
+                      course);
         }
       } else {
         for (; stop > run; run = ++steps * spacing.step) {
-          visit(TrackPoint{waypoint_on(course, run - leg_start), run});
+          const double position = run - leg_start;
+          visit_point(visit, TrackPoint{waypoint_on(course, position), run, i, position},
+                      course);
         }
       }
     });

@@ -81,6 +81,7 @@ const OptionReport kOptionReports[] = {
     {"meridians", {"--meridians=5"}},
     {"passage", {"--voyage", "--speed=6", "--depart=2027-11-14T09:00Z", "--every=100"}},
     {"rhumb", {"--legs=rhumb", "--every=500"}},
+    {"current", {"--speed=6", "--current=250/2", "--depart=2027-06-12T06:00Z"}},
 };
 
 // Every report in examples/: of the plain runs and of the runs with options.
@@ -233,6 +234,7 @@ constexpr const char* kOptions[] = {"-h, --help",
                                     "--depart=TIME",
                                     "--voyage",
                                     "--legs=great-circle|rhumb",
+                                    "--current=SET/DRIFT",
                                     "--gpx=FILE",
                                     "--geojson=FILE",
                                     "--csv=FILE",
@@ -281,7 +283,7 @@ TEST_F(DocsTest, HelpIsAQuickReferenceAndReadsNoInput) {
 
   // The synopsis, then every option at the start of a line of its own,
   // followed by what it does on the same line when it has its own
-  // description, then four commands to copy, and where the rest is.
+  // description, then five commands to copy, and where the rest is.
   const std::string text = words_of(help.out);
   EXPECT_EQ(text.rfind(
                 "SYNOPSIS gcnav [OPTIONS] [INPUT [OUTPUT]] gcnav --help|-h|--version", 0),
@@ -303,7 +305,7 @@ TEST_F(DocsTest, HelpIsAQuickReferenceAndReadsNoInput) {
   const auto examples = std::count_if(lines.begin(), lines.end(), [](std::string_view l) {
     return l.rfind("  $ gcnav ", 0) == 0;
   });
-  EXPECT_EQ(examples, 4) << help.out;
+  EXPECT_EQ(examples, 5) << help.out;
 
   // Every option of the manual page is in the quick reference.
   const Outcome page = tool(GCNAV_GROFF, {"-man", "-Tascii", "-P-c", "-P-b", "-P-u",
@@ -672,6 +674,7 @@ TEST_F(DocsTest, DocumentedReportLinesComeFromTheExamples) {
   // The passage plan's lines hold digits but no degree sign.
   const std::string passage_starts[] = {"Time on passage ", "Departure time ",
                                         "Arrival time ", "Voyage of "};
+  starts.push_back("Current ");
   const auto is_report_line = [&](const std::string& words) {
     for (const std::string& start : passage_starts) {
       if (words.rfind(start, 0) == 0 &&

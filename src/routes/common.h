@@ -20,6 +20,7 @@
 #include "../passage.h"
 #include "../record.h"
 #include "../routes.h"
+#include "../run.h"
 #include "../text.h"
 
 namespace gcnav::route_formats {
@@ -321,7 +322,7 @@ class PointText {
 // it receives the route's record again, whole: a voyage's last arrival,
 // legs and length.
 template <typename Writer>
-concept RouteWriter = std::constructible_from<Writer, const PassagePlan&> &&
+concept RouteWriter = std::constructible_from<Writer, const RunConfig&> &&
     requires(Writer writer, const RouteBegin& route, const RoutePoint& point,
              PointText* text, RouteFile* file) {
   writer.write_header(file);
@@ -331,15 +332,29 @@ concept RouteWriter = std::constructible_from<Writer, const PassagePlan&> &&
   writer.write_footer(file);
 };
 
-// The passage plan as every writer sees it: the run's own.
+// The passage plan and the current as every writer sees them: the run's own.
 class PlannedWriter {
  public:
-  explicit PlannedWriter(const PassagePlan& plan) : plan_(plan) {}
+  explicit PlannedWriter(const RunConfig& run)
+      : plan_(run.passage), current_(run.current.given) {}
 
  protected:
   bool timed() const { return plan_.speed_knots > 0; }
   bool dated() const { return timed() && plan_.dated; }
+  // With a current: the course to steer and the speed made good.
+  bool steered() const { return current_; }
   const PassagePlan& plan_;
+  bool current_;
 };
+
+// The course to steer of a record in degrees, and its speed made good, as
+// the files write them (4 decimals).
+inline void append_steer_degrees(TextLine* line, const PointRecord& record) {
+  append_scaled<kMeasureDecimals>(
+      line, scaled_angle(heading_degrees_of(record.course_to_steer), kMeasureUnit, 0));
+}
+inline void append_knots(TextLine* line, double knots) {
+  append_scaled<kMeasureDecimals>(line, scaled_value(knots, kMeasureUnit));
+}
 
 }  // namespace gcnav::route_formats

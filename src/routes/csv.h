@@ -14,6 +14,7 @@ class CsvWriter : public PlannedWriter {
 
   void write_header(RouteFile* file) {
     write_text(kCsvColumns, file);
+    if (steered()) write_text(",steer_deg,smg_kn", file);
     if (timed()) write_text(",elapsed_h", file);
     if (dated()) write_text(",eta", file);
     write_text("\r\n", file);
@@ -34,6 +35,12 @@ class CsvWriter : public PlannedWriter {
     append_text(&line, text->miles());
     append_char(&line, ',');
     append_scaled<kMeasureDecimals>(&line, point.heading);
+    if (steered()) {
+      append_char(&line, ',');
+      append_steer_degrees(&line, point.record);
+      append_char(&line, ',');
+      append_knots(&line, point.record.speed_made_good);
+    }
     if (timed()) {
       append_char(&line, ',');
       append_hours(&line, point.record.elapsed_minutes);

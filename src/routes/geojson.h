@@ -281,6 +281,14 @@ class GeojsonWriter : public PlannedWriter {
     append_heading_degrees(&line, route.departure.heading_degrees);
     append_text(&line, ",\"arrival_heading\":");
     append_heading_degrees(&line, route.arrival.heading_degrees);
+    if (steered()) {
+      // The departure's: the feature's positions carry no properties of
+      // their own but their times.
+      append_text(&line, ",\"steer_deg\":");
+      append_steer_degrees(&line, route.departure);
+      append_text(&line, ",\"smg_kn\":");
+      append_knots(&line, route.departure.speed_made_good);
+    }
     write_line(line, file);
     if (timed()) write_passage_properties(route, file);
   }

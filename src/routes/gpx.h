@@ -31,17 +31,20 @@ inline void append_waypoint_name(TextLine* line, std::int64_t route, std::int64_
   append_count(line, point);
 }
 
-// The heading in the table's notation: 282°33'12" (WNW).
-inline void append_heading_name(TextLine* line, const RoutePoint& point) {
-  const DmsAngle heading = degrees_to_dms(point.record.heading_degrees);
+// A heading in the table's notation: 282°33'12" (WNW).
+inline void append_heading_name(TextLine* line, double degrees, double radians) {
+  const DmsAngle heading = degrees_to_dms(degrees);
   append_int(line, heading.degrees, 0);
   append_text(line, kUtf8DegreeSign);
   append_two_digits(line, magnitude(heading.minutes));
   append_char(line, '\'');
   append_two_digits(line, magnitude(heading.seconds));
   append_text(line, "\" (");
-  append_text(line, compass_point_name(point.record.waypoint.heading));
+  append_text(line, compass_point_name(radians));
   append_char(line, ')');
+}
+inline void append_heading_name(TextLine* line, const RoutePoint& point) {
+  append_heading_name(line, point.record.heading_degrees, point.record.waypoint.heading);
 }
 
 // A voyage's name is known only at its end, and GPX puts it before the
@@ -79,6 +82,11 @@ class GpxWriter : public PlannedWriter {
     }
     append_text(&line, "heading ");
     append_heading_name(&line, point);
+    if (steered()) {
+      append_text(&line, ", steer ");
+      append_heading_name(&line, heading_degrees_of(point.record.course_to_steer),
+                          point.record.course_to_steer);
+    }
     append_text(&line, "</desc></rtept>\n");
     if (held_) {
       hold(line, file);

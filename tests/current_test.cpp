@@ -1,0 +1,378 @@
+// Currents: --current=SET/DRIFT as users run it.
+//
+// The current triangle against hand computation and the worked examples of
+// navigation texts; along the equator, where the course is constant, every
+// time is the distance over the speed made good, to the byte. A long great
+// circle whose course turns by half a right angle against an integration of
+// its own in Python (tests/data/check_current.py, a separate process). The
+// tracks that cannot be sailed, with the point where they first fail, and
+// the usage errors. The route files' columns.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run_gcnav.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gcnav_test::lines_of;
+using gcnav_test::Newline;
+using gcnav_test::run_gcnav;
+using gcnav_test::RunOptions;
+using gcnav_test::RunResult;
+using gcnav_test::TempDir;
+
+const fs::path kData = fs::path(GCNAV_SOURCE_DIR) / "tests" / "data";
+
+// A report line written with the degree sign of files and pipes (0xF8).
+std::string cp437(std::string text) {
+  for (std::size_t at = 0; (at = text.find("\u00b0", at)) != std::string::npos;) {
+    text.replace(at, 2, "\xF8");
+  }
+  return text;
+}
+
+// The line that begins with `start`, or empty.
+std::string line_starting(const std::string& report, std::string_view start) {
+  for (const std::string_view line : lines_of(report, Newline::dropped)) {
+    if (line.starts_with(start)) return std::string(line);
+  }
+  return {};
+}
+
+// Degrees of "DDD°MM'SS"" after `mark` in a line; NaN without one.
+double degrees_after(const std::string& line, std::string_view mark) {
+  const std::size_t at = line.find(mark);
+  if (at == std::string::npos) return NAN;
+  int degrees = 0;
+  int minutes = 0;
+  int seconds = 0;
+  if (std::sscanf(line.c_str() + at + mark.size(), "%d\xF8%d'%d\"", &degrees, &minutes,
+                  &seconds) != 3) {
+    return NAN;
+  }
+  return degrees + minutes / 60.0 + seconds / 3600.0;
+}
+
+// The worked examples: a track of a tenth of a mile from the equator, short
+// enough that its course is the one given; the texts round the course to
+// steer to the degree and the speed made good to the tenth (4.45 knots is
+// given as 4.4).
+TEST(Current, WorkedExamplesOfTheTriangle) {
+  struct Case {
+    const char* speed;
+    const char* current;
+    const char* course;  // dd.mm
+    double steer;        // degrees, as the text gives it
+    double made_good;    // knots
+    double knots_within;
+  };
+  const Case cases[] = {
+      {"--speed=10", "--current=30/2.5", "75", 85, 11.6, 0.05},
+      {"--speed=5", "--current=360/1", "242", 232, 4.4, 0.06},
+      // A stream on the beam of a slow boat, and one from astern.
+      {"--speed=4", "--current=180/2", "90", 60, 3.464, 0.005},
+      {"--speed=6", "--current=45/2", "45", 45, 8, 0.005},
+  };
+  for (const Case& c : cases) {
+    const std::string input = std::string("0.00\n0.00\n") + c.course + "\n0.1\n";
+    const RunResult run =
+        run_gcnav(RunOptions{.args = {c.speed, c.current}, .input = input});
+    ASSERT_EQ(run.exit_code(), 0) << run.err;
+    const std::string line = line_starting(run.out, "Current ");
+    ASSERT_FALSE(line.empty()) << run.out;
+    EXPECT_NEAR(degrees_after(line, "course to steer "), c.steer, 0.5) << line;
+    const std::size_t at = line.find("speed made good ");
+    ASSERT_NE(at, std::string::npos) << line;
+    EXPECT_NEAR(std::stod(line.substr(at + 16)), c.made_good, c.knots_within) << line;
+  }
+}
+
+// Along the equator the course is 90° everywhere: the course to steer and
+// the speed made good are the same at every point, and every time is the
+// run over the speed made good. Whole reports, to the byte.
+TEST(Current, AlongTheEquatorEveryByteByHand) {
+  const std::string leg = "0.00\n0.00\n\n0.00\n1.00\n\n";  // 60 nm east
+  struct Case {
+    std::vector<std::string> args;     // the earth first, as the plain run's
+    std::string added;                 // after the heading of arrival
+    std::vector<std::string> endings;  // of the lines at 20, 40 (and 60) nm
+  };
+  const std::string steer_north = ", steer  126\u00b052'12\" (SEbE)";
+  const Case cases[] = {
+      // 5 knots, 3 north: steer 90 + atan(3/4) = 126.870°, make good 4 knots;
+      // 60 nm in 15 h.
+      {{"--speed=5", "--current=0/3"},
+       "Time on passage    0 d 15 h  0 min at   5.00 knots\n"
+       "Current    0\u00b0 0' 0\" (N) at  3.00 knots: course to steer  126\u00b052'12\" "
+       "(SEbE), "
+       "speed made good   4.00 knots\n",
+       {steer_north + ", after    0 d  5 h  0 min",
+        steer_north + ", after    0 d 10 h  0 min"}},
+      // A head stream of 1 knot (set 270.00 in the dotted notation, 270 in
+      // degrees) and a departure time: 4 knots made good, over midnight.
+      {{"--speed=5", "--current=270.00/1", "--depart=2027-12-31T20:00Z"},
+       "Time on passage    0 d 15 h  0 min at   5.00 knots\n"
+       "Departure time   2027-12-31 20:00Z\nArrival time     2028-01-01 11:00Z\n"
+       "Current  270\u00b0 0' 0\" (W) at  1.00 knots: course to steer   90\u00b0 0' 0\" "
+       "(E), "
+       "speed made good   4.00 knots\n",
+       {", steer   90\u00b0 0' 0\" (E), ETA 2028-01-01 01:00Z",
+        ", steer   90\u00b0 0' 0\" (E), ETA 2028-01-01 06:00Z"}},
+      // On WGS84 a degree of the equator is a pi / 180 = 60.1077 nm: 15 h
+      // 1.6 min at 4 knots, and a third table line at 60 nm.
+      {{"--earth=wgs84", "--speed=5", "--current=0/3"},
+       "Time on passage    0 d 15 h  2 min at   5.00 knots\n"
+       "Current    0\u00b0 0' 0\" (N) at  3.00 knots: course to steer  126\u00b052'12\" "
+       "(SEbE), speed made good   4.00 knots\n",
+       {steer_north + ", after    0 d  5 h  0 min",
+        steer_north + ", after    0 d 10 h  0 min",
+        steer_north + ", after    0 d 15 h  0 min"}},
+      {{"--angles=degrees", "--speed=3", "--current=90/3"},
+       "Time on passage    0 d 10 h  0 min at   3.00 knots\n"
+       "Current   90\u00b0 0' 0\" (E) at  3.00 knots: course to steer   90\u00b0 0' 0\" "
+       "(E), "
+       "speed made good   6.00 knots\n",
+       {", steer   90\u00b0 0' 0\" (E), after    0 d  3 h 20 min",
+        ", steer   90\u00b0 0' 0\" (E), after    0 d  6 h 40 min"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back("--every=20");
+    std::vector<std::string> plain_args = {"--every=20"};
+    if (c.args.front().starts_with("--earth")) plain_args.push_back(c.args.front());
+    const std::string plain = run_gcnav(RunOptions{.args = plain_args, .input = leg}).out;
+    const RunResult run = run_gcnav(RunOptions{.args = args, .input = leg});
+    ASSERT_EQ(run.exit_code(), 0) << run.err;
+    std::string expected;
+    std::size_t table_line = 0;
+    for (const std::string_view line : lines_of(plain, Newline::dropped)) {
+      expected += line;
+      if (line.starts_with("(")) expected += cp437(c.endings.at(table_line++));
+      expected += '\n';
+      if (line.starts_with("Heading of arrival")) expected += cp437(c.added);
+    }
+    EXPECT_EQ(run.out, expected);
+  }
+}
+
+// A voyage's second leg departs when the first arrived: along the equator
+// at 4 knots made good, 15 h a leg; its table runs on from 15 h, and the
+// voyage takes 30 h. With --limit the single great circle along the
+// equator stays within the limit and nothing changes.
+TEST(Current, AVoyageRunsOnFromLegToLeg) {
+  const std::string legs = "0.00\n0.00\n\n0.00\n1.00\n\n0.00\n1.00\n\n0.00\n2.00\n\n";
+  for (const char* limit : {"--every=20", "--limit=40"}) {
+    const RunResult run = run_gcnav(RunOptions{
+        .args = {"--voyage", "--speed=5", "--current=0/3", "--every=20", limit},
+        .input = legs});
+    ASSERT_EQ(run.exit_code(), 0) << run.err;
+    std::vector<std::string> times;
+    for (const std::string_view line : lines_of(run.out, Newline::dropped)) {
+      const std::size_t at = line.find("after ");
+      if (at != std::string_view::npos) times.emplace_back(line.substr(at));
+      if (line.starts_with("Time on passage")) times.emplace_back(line);
+    }
+    const std::vector<std::string> expected = {
+        "Time on passage    0 d 15 h  0 min at   5.00 knots",
+        "after    0 d  5 h  0 min",
+        "after    0 d 10 h  0 min",
+        "Time on passage    0 d 15 h  0 min at   5.00 knots",
+        "after    0 d 20 h  0 min",
+        "after    1 d  1 h  0 min",
+        "Time on passage    1 d  6 h  0 min at   5.00 knots"};
+    EXPECT_EQ(times, expected) << run.out;
+  }
+}
+
+// New York to Southampton at 6 knots in a stream setting 045 at 1.5 knots:
+// the course turns from 52° to 108°, and the speed made good from 7.5 to 6.3
+// knots. Every time of the table and the time on passage within the minute
+// they are rounded to, every course to steer within its second, against
+// Python's own great circle and Simpson's rule.
+TEST(Current, TimesFollowTheCourseAlongAGreatCircle) {
+  const std::string input = "40.42\n-74.01\n\n50.54\n-1.24\n\n";
+  const RunResult run = run_gcnav(RunOptions{
+      .args = {"--speed=6", "--current=45/1.5", "--every=250"}, .input = input});
+  ASSERT_EQ(run.exit_code(), 0) << run.err;
+  const RunResult oracle =
+      gcnav_test::run_shell("/usr/bin/python3 '" + (kData / "check_current.py").string() +
+                                "' 40.7 -74.016666666666667 50.9 -1.4 6 45 1.5 250",
+                            {.stall_ms = gcnav_test::kOracleTimeoutMs});
+  ASSERT_EQ(oracle.exit_code(), 0) << oracle.err;
+  std::vector<std::string> table;
+  for (const std::string_view line : lines_of(run.out, Newline::dropped)) {
+    if (line.starts_with("(")) table.emplace_back(line);
+  }
+  const auto minutes_of = [](const std::string& line, std::string_view mark) {
+    const std::size_t at = line.find(mark);
+    int days = -1;
+    int hours = -1;
+    int minutes = -1;
+    if (at == std::string::npos ||
+        std::sscanf(line.c_str() + at + mark.size(), "%d d %d h %d min", &days, &hours,
+                    &minutes) != 3) {
+      return -1.0;
+    }
+    return (days * 24.0 + hours) * 60 + minutes;
+  };
+  std::istringstream expected(oracle.out);
+  std::string word;
+  std::size_t point = 0;
+  while (expected >> word) {
+    double minutes = 0;
+    expected >> minutes;
+    if (word == "total") {
+      EXPECT_NEAR(minutes_of(line_starting(run.out, "Time on passage"), "passage "),
+                  minutes, 0.5 + 1e-3);
+      continue;
+    }
+    double steer = 0;
+    expected >> steer;
+    ASSERT_LT(point, table.size()) << run.out;
+    const std::string& line = table[point++];
+    EXPECT_NEAR(minutes_of(line, "after "), minutes, 0.5 + 1e-3) << line;
+    EXPECT_NEAR(degrees_after(line, "steer "), steer, 0.51 / 3600) << line;
+  }
+  EXPECT_EQ(point, table.size());
+  EXPECT_GT(point, 10U);
+}
+
+// Where no heading keeps her on the track: the problem is said at its first
+// line, with the point where it first fails, and left out; the others are
+// answered, and the run ends with 1.
+TEST(Current, TracksThatCannotBeSailed) {
+  // From the equator at 045 the course turns towards 090. With the set 000
+  // and a drift of 3/sin 60° at 3 knots, the boat holds the track while
+  // the course stays within 60° of north: Clairaut's cos(lat) = sin 45° /
+  // sin 60° puts that at 35°15'52" N, and sin(run) = sin(lat) / cos 45° at
+  // 54.7356° of arc, 3284.137 nautical miles.
+  struct Case {
+    std::vector<std::string> args;
+    std::string sound;  // a track the same stream lets her sail
+    std::string problem;
+    std::string message;  // after "gcnav: standard input:LINE: error: "
+  };
+  const Case cases[] = {
+      {{"--speed=3", "--current=0/3.4641016151377544"},
+       "0.00\n0.00\n0\n100\n",
+       "0.00\n0.00\n45\n5000\n",
+       "the track cannot be sailed in the current: at 35\u00b015'52\" N "},
+      // A cross-current stronger than the boat, from the start.
+      {{"--speed=3", "--current=180/4"},
+       "50.00\n-2.00\n180\n10\n",
+       "50.00\n-2.00\n\n50.00\n-1.00\n\n",
+       "the track cannot be sailed in the current: at 50\u00b00'0\" N 2\u00b00'0\" W, "
+       "0.000 naut. miles from the departure, on the course 89\u00b037'1\" the stream "
+       "sets "
+       "her 4.00 knots across the track, not less than her 3.00 knots through the water"},
+      // A head stream faster than the boat.
+      {{"--speed=3", "--current=270/4", "--earth=wgs84"},
+       "0.00\n0.00\n\n0.00\n-1.00\n\n",
+       "0.00\n0.00\n90\n10\n",
+       "the track cannot be sailed in the current: at 0\u00b00'0\" N 0\u00b00'0\" E, "
+       "0.000 "
+       "naut. miles from the departure, on the course 90\u00b00'0\" the stream sets her "
+       "back 4.00 knots along the track: at 3.00 knots through the water no heading "
+       "makes way along it"},
+  };
+  for (const Case& c : cases) {
+    // A sound problem, the one that fails, and the sound one again.
+    const std::string input = c.sound + c.problem + c.sound;
+    const auto first_line = std::count(c.sound.begin(), c.sound.end(), '\n') + 1;
+    const RunResult run = run_gcnav(RunOptions{.args = c.args, .input = input});
+    EXPECT_EQ(run.exit_code(), 1) << run.err;
+    const std::string prefix =
+        "gcnav: standard input:" + std::to_string(first_line) + ": error: " + c.message;
+    EXPECT_EQ(run.err.substr(0, prefix.size()), prefix) << run.err;
+    EXPECT_EQ(lines_of(run.err).size(), 1U) << run.err;
+    std::size_t reports = 0;
+    for (std::size_t at = 0;
+         (at = run.out.find("Departure from:", at)) != std::string::npos; ++at) {
+      ++reports;
+    }
+    EXPECT_EQ(reports, 2U) << run.out;
+  }
+  const RunResult first =
+      run_gcnav(RunOptions{.args = {"--speed=3", "--current=0/3.4641016151377544"},
+                           .input = cases[0].problem});
+  const std::size_t at = first.err.find(", ");
+  ASSERT_NE(at, std::string::npos) << first.err;
+  EXPECT_NEAR(std::stod(first.err.substr(at + 2)), 3284.137, 0.01) << first.err;
+}
+
+TEST(Current, UsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--current=185/3"},
+       "gcnav: --current needs --speed, the speed through the water: the course to "
+       "steer and the speed made good follow from it; see 'gcnav --help'\n"},
+      {{"--speed=6", "--current=185"},
+       "gcnav: --current takes SET/DRIFT, the set (where the stream flows to) in "
+       "dd.mm.ss (40.30 is 40\u00b030', and --angles=degrees takes decimal degrees) and "
+       "the drift in knots, as 185/3, not '185'; see 'gcnav --help'\n"},
+      {{"--speed=6", "--current=185.75/3"},  // 75 minutes
+       "gcnav: --current takes SET/DRIFT, the set (where the stream flows to) in "
+       "dd.mm.ss (40.30 is 40\u00b030', and --angles=degrees takes decimal degrees) and "
+       "the drift in knots, as 185/3, not '185.75/3'; see 'gcnav --help'\n"},
+      {{"--speed=6", "--current=185/3kn"},
+       "gcnav: --current takes the drift after the '/' in knots, a number from 0 up to "
+       "1000000, not '185/3kn'; see 'gcnav --help'\n"},
+      {{"--speed=6", "--current=185/-1"},
+       "gcnav: --current: the drift of '185/-1' is negative: give the set as the "
+       "direction the stream flows to, and the drift in knots from 0; see 'gcnav "
+       "--help'\n"},
+      {{"--angles=degrees", "--speed=6", "--current=365.5/1"},
+       "gcnav: --current: the set of '365.5/1' lies outside a turn (0 to 360 degrees); "
+       "see 'gcnav --help'\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult run = run_gcnav(RunOptions{.args = c.args, .input = "0\n0\n90\n1\n"});
+    EXPECT_EQ(run.exit_code(), 2);
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+// The route files: the CSV's two columns at every point, the GeoJSON's
+// departure values, the GPX's course to steer in each description; all by
+// hand along the equator (126.8699° = 90° + atan(3/4)).
+TEST(Current, RouteFilesCarryTheCourseToSteer) {
+  const TempDir dir;
+  const fs::path csv = dir.path() / "r.csv";
+  const fs::path gpx = dir.path() / "r.gpx";
+  const fs::path json = dir.path() / "r.json";
+  const RunResult run = run_gcnav(RunOptions{
+      .args = {"--every=20", "--speed=5", "--current=0/3", "--csv=" + csv.string(),
+               "--gpx=" + gpx.string(), "--geojson=" + json.string()},
+      .input = "0.00\n0.00\n\n0.00\n1.00\n\n"});
+  ASSERT_EQ(run.exit_code(), 0) << run.err;
+  EXPECT_EQ(gcnav_test::read_file(csv),
+            "route,point,latitude,longitude,distance_nm,heading,steer_deg,smg_kn,"
+            "elapsed_h\r\n"
+            "1,1,0.0000000,0.0000000,0.0000,90.0000,126.8699,4.0000,0.000\r\n"
+            "1,2,0.0000000,0.3333333,20.0000,90.0000,126.8699,4.0000,5.000\r\n"
+            "1,3,0.0000000,0.6666667,40.0000,90.0000,126.8699,4.0000,10.000\r\n"
+            "1,4,0.0000000,1.0000000,60.0000,90.0000,126.8699,4.0000,15.000\r\n");
+  const std::string route = gcnav_test::read_file(gpx);
+  EXPECT_NE(route.find("<desc>20.0000 nm run, heading 90\u00b000'00\" (E), steer "
+                       "126\u00b052'12\" (SEbE)</desc>"),
+            std::string::npos)
+      << route;
+  EXPECT_NE(gcnav_test::read_file(json).find(
+                "\"arrival_heading\":90.0000,\"steer_deg\":126.8699,\"smg_kn\":4.0000,"),
+            std::string::npos);
+}
+
+}  // namespace
