@@ -34,6 +34,7 @@ enum OptionCode : int {
   kSpeed,
   kDepart,
   kVoyage,
+  kFrom,
   // A route file's option is this plus the number of its RouteFormat.
   kRouteFile = 1024,
 };
@@ -63,6 +64,7 @@ constexpr option kOptionsAfterRoutes[] = {
     {"speed", required_argument, nullptr, kSpeed},
     {"depart", required_argument, nullptr, kDepart},
     {"voyage", no_argument, nullptr, kVoyage},
+    {"from", required_argument, nullptr, kFrom},
 };
 constexpr std::size_t kOptionCount =
     std::size(kOptionsBeforeRoutes) + kRouteFormats + std::size(kOptionsAfterRoutes);
@@ -317,6 +319,14 @@ bool take_option(int code, const char* value, Settings* settings, AngleTexts* an
     case kVoyage:
       settings->voyage = true;
       return true;
+    case kFrom:
+      if (route_input::input_format_named(text, &settings->input_format)) {
+        settings->input_format_forced = true;
+        return true;
+      }
+      *error =
+          "--from takes 'line', 'gpx', 'rtz' or 'csv', not '" + shown_name(value) + "'";
+      return false;
     default:
       return false;
   }

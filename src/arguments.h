@@ -18,6 +18,7 @@
 
 #include "passage.h"
 #include "problem.h"
+#include "routes/read.h"
 #include "text.h"
 
 namespace gcnav {
@@ -28,11 +29,14 @@ struct Settings {
   double table_interval = kDefaultTableInterval;  // nautical miles
   EarthModel earth = EarthModel::sphere;
   bool sailings = false;
-  double limit_degrees = 0;           // --limit: composite sailing; 0: none
-  double meridian_degrees = 0;        // --meridians: the table by meridians; 0: none
-  RouteFiles route_files{};           // by RouteFormat
-  PassagePlan passage;                // --speed and --depart
-  bool voyage = false;                // the problems are the legs of one voyage
+  double limit_degrees = 0;     // --limit: composite sailing; 0: none
+  double meridian_degrees = 0;  // --meridians: the table by meridians; 0: none
+  RouteFiles route_files{};     // by RouteFormat
+  PassagePlan passage;          // --speed and --depart
+  bool voyage = false;          // the problems are the legs of one voyage
+  // What INPUT holds: recognised from its first line, unless --from says.
+  route_input::InputFormat input_format = route_input::InputFormat::line;
+  bool input_format_forced = false;
   const char* input_file = nullptr;   // null or "-": standard input
   const char* output_file = nullptr;  // null or "-": standard output
 };
