@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "earth.h"
 #include "messages.h"
 #include "report.h"
+#include "routes/read.h"
 
 namespace gcnav {
 namespace {
@@ -105,6 +107,109 @@ void say_unreadable(const Reader& reader, const Settings& settings) {
   std::fprintf(reader.messages, ": %s\n", std::strerror(reader.read_error));
 }
 
+// ---- the voyages of a route file
+
+// A waypoint as a leg's end: its place, as the problem holds it, and its name.
+struct LegEnd {
+  double colatitude;
+  double longitude;
+  route_input::WaypointName name;
+};
+
+LegEnd leg_end_of(const route_input::WaypointRead& waypoint) {
+  return LegEnd{colatitude_of(waypoint.latitude), radians_of(waypoint.longitude),
+                waypoint.name};
+}
+
+NavProblem leg_between(const LegEnd& from, const LegEnd& to) {
+  NavProblem problem{};
+  problem.departure_colatitude = from.colatitude;
+  problem.departure_longitude = from.longitude;
+  problem.arrival_colatitude = to.colatitude;
+  problem.arrival_longitude = to.longitude;
+  problem.heading_given = 0;
+  return problem;
+}
+
+// One route of the file, a voyage: its legs reported as they come.
+class RouteVoyage {
+ public:
+  RouteVoyage(const Settings& settings, Routes* routes, std::FILE* out)
+      : report_(report_settings_of(settings, routes)), settings_(settings), out_(out) {
+    report_.voyage = true;
+  }
+
+  void begin(const route_input::RouteRead& route) {
+    voyage_ = Voyage{};
+    waypoints_ = 0;
+    report_.passage = settings_.passage;
+    // The file's plan where the command line gives none.
+    if (!(report_.passage.speed_knots > 0) && route.speed_knots > 0) {
+      report_.passage.speed_knots = route.speed_knots;
+    }
+    if (!settings_.passage.dated && route.dated) {
+      report_.passage.dated = true;
+      report_.passage.departure_minutes = route.departure_minutes;
+    }
+  }
+
+  void add(const route_input::WaypointRead& waypoint) {
+    const LegEnd end = leg_end_of(waypoint);
+    if (waypoints_++ > 0) sail(end);
+    last_ = end;
+  }
+
+  void end() {
+    write_voyage_totals(report_, voyage_.legs, voyage_.nautical_miles, out_);
+    end_voyage_route(report_);
+  }
+
+ private:
+  void sail(const LegEnd& to) {
+    NavProblem problem = leg_between(last_, to);
+    write_leg_title(voyage_.legs + 1,
+                    LegEndName{last_.name.view(), last_.colatitude, last_.longitude},
+                    LegEndName{to.name.view(), to.colatitude, to.longitude}, out_);
+    echo_problem(problem, out_);
+    report_.run_before_nautical_miles = voyage_.nautical_miles;
+    report_.continues_route = voyage_.legs > 0;
+    if (report_problem(report_, &problem, out_)) report_table(report_, &problem, out_);
+    ++voyage_.legs_read;
+    add_leg(&voyage_, problem);
+  }
+
+  ReportSettings report_;
+  const Settings& settings_;
+  std::FILE* out_;
+  Voyage voyage_;
+  unsigned long waypoints_ = 0;
+  LegEnd last_{};
+};
+
+// Every route of the file as a voyage; the file refused (said already)
+// ends the run as an unreadable input does.
+ReadStatus solve_routes_by(route_input::RouteSource* source, const Settings& settings,
+                           Routes* routes, std::FILE* out) {
+  RouteVoyage voyage(settings, routes, out);
+  for (;;) {
+    switch (source->next()) {
+      case route_input::RouteEvent::route_begins:
+        voyage.begin(source->route());
+        break;
+      case route_input::RouteEvent::waypoint:
+        voyage.add(source->waypoint());
+        break;
+      case route_input::RouteEvent::route_ends:
+        voyage.end();
+        break;
+      case route_input::RouteEvent::input_ends:
+        return ReadStatus::run_ends;
+      case route_input::RouteEvent::refused:
+        return ReadStatus::input_unreadable;
+    }
+  }
+}
+
 }  // namespace
 
 ReadStatus solve_problems_with(const Settings& settings, Routes* routes, std::FILE* in,
@@ -112,6 +217,15 @@ ReadStatus solve_problems_with(const Settings& settings, Routes* routes, std::FI
   // Escaped once per run, so that every message stays one line.
   const std::string name =
       settings.input_file != nullptr ? shown_name(settings.input_file) : std::string();
+  const route_input::InputFormat format = settings.input_format_forced
+                                              ? settings.input_format
+                                              : route_input::recognise_format(&in);
+  if (format != route_input::InputFormat::line) {
+    const std::unique_ptr<route_input::RouteSource> source = route_input::read_routes(
+        format, in,
+        {stderr, settings.input_file != nullptr ? name.c_str() : "standard input"});
+    return solve_routes_by(source.get(), settings, routes, out);
+  }
   Reader reader = reader_for(settings, in, out, mode,
                              settings.input_file != nullptr ? name.c_str() : nullptr);
   return solve_problems_by(&reader, settings, routes);

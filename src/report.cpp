@@ -308,6 +308,50 @@ void write_voyage_totals(const ReportSettings& settings, long legs, double nauti
   }
 }
 
+namespace {
+
+// 50°22'00" N 5°12'00" W: a place as the route files name it, with the
+// report's degree sign.
+void append_place_name(TextLine* line, double colatitude, double longitude) {
+  const auto append_part = [line](DmsAngle angle, char letter) {
+    append_int(line, magnitude(angle.degrees), 0);
+    append_degree_sign(line);
+    append_two_digits(line, magnitude(angle.minutes));
+    append_char(line, '\'');
+    append_two_digits(line, magnitude(angle.seconds));
+    append_text(line, "\" ");
+    append_char(line, letter);
+  };
+  const DmsAngle latitude = latitude_dms(colatitude);
+  append_part(latitude, north_south_letter(latitude));
+  append_char(line, ' ');
+  const DmsAngle east = dms_of(longitude_within_half_turn(longitude));
+  append_part(east, east_west_letter(east));
+}
+
+void append_waypoint_name(TextLine* line, const LegEndName& end) {
+  if (end.name.empty()) {
+    append_place_name(line, end.colatitude, end.longitude);
+  } else {
+    append_name(line, end.name);
+  }
+}
+
+}  // namespace
+
+void write_leg_title(long leg, const LegEndName& from, const LegEndName& to,
+                     std::FILE* out) {
+  TextLine line;
+  append_text(&line, "Leg ");
+  append_int(&line, static_cast<int>(leg), 0);
+  append_text(&line, ": ");
+  append_waypoint_name(&line, from);
+  append_text(&line, " to ");
+  append_waypoint_name(&line, to);
+  append_char(&line, '\n');
+  write_line(line, out);
+}
+
 void write_arrival(const Arrival& arrival, std::FILE* out) {
   TextLine line;
   append_text(&line, "Arrival at latitude  ");

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string_view>
 
 #include "passage.h"
 #include "problem.h"
@@ -59,6 +60,17 @@ void write_voyage_totals(const ReportSettings& settings, long legs, double nauti
 
 // Ends the route of a voyage after its last leg.
 void end_voyage_route(const ReportSettings& settings);
+
+// The line that leads each leg of a route read from a file, "Leg 2: Funchal
+// to Mindelo": each end by its name, or without one by its place as the
+// route files name places (50°22'00" N 5°12'00" W).
+struct LegEndName {
+  std::string_view name;  // UTF-8; empty for none
+  double colatitude;
+  double longitude;
+};
+void write_leg_title(long leg, const LegEndName& from, const LegEndName& to,
+                     std::FILE* out);
 
 // The lines themselves.
 void write_arrival(const Arrival& arrival, std::FILE* out);

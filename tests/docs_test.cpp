@@ -231,6 +231,7 @@ constexpr const char* kOptions[] = {"-h, --help",
                                     "--speed=KNOTS",
                                     "--depart=TIME",
                                     "--voyage",
+                                    "--from=line|gpx|rtz|csv",
                                     "--gpx=FILE",
                                     "--geojson=FILE",
                                     "--csv=FILE"};
