@@ -132,6 +132,14 @@ NavProblem leg_between(const LegEnd& from, const LegEnd& to) {
 }
 
 // One route of the file, a voyage: its legs reported as they come.
+//
+// Its plan: the command line's speed and departure time, else the file's
+// (a leg's own speed, else the route's, else the leg's before), and the
+// file's stays. A voyage whose first leg has no speed has no times. The
+// times of a leg run on from where its speed was taken up: from the
+// departure while every leg sails at one speed without stays, as a voyage
+// of problems does, else from the start of the leg, whose time is that of
+// the run there as the plan before it gives it, plus the stay.
 class RouteVoyage {
  public:
   RouteVoyage(const Settings& settings, Routes* routes, std::FILE* out)
@@ -142,34 +150,78 @@ class RouteVoyage {
   void begin(const route_input::RouteRead& route) {
     voyage_ = Voyage{};
     waypoints_ = 0;
-    report_.passage = settings_.passage;
-    // The file's plan where the command line gives none.
-    if (!(report_.passage.speed_knots > 0) && route.speed_knots > 0) {
-      report_.passage.speed_knots = route.speed_knots;
+    route_speed_ = route.speed_knots;
+    plan_ = settings_.passage;
+    plan_.speed_knots = 0;
+    departure_from_file_ = !settings_.passage.dated && route.dated;
+    if (departure_from_file_) {
+      plan_.dated = true;
+      plan_.departure_minutes = route.departure_minutes;
     }
-    if (!settings_.passage.dated && route.dated) {
-      report_.passage.dated = true;
-      report_.passage.departure_minutes = route.departure_minutes;
-    }
+    timed_ = true;
+    one_speed_ = true;
   }
 
   void add(const route_input::WaypointRead& waypoint) {
     const LegEnd end = leg_end_of(waypoint);
-    if (waypoints_++ > 0) sail(end);
+    if (waypoints_++ > 0) sail(end, waypoint.leg_speed_knots);
     last_ = end;
+    stay_minutes_ = waypoint.stay_minutes;
   }
 
   void end() {
+    report_.one_speed = one_speed_;
     write_voyage_totals(report_, voyage_.legs, voyage_.nautical_miles, out_);
     end_voyage_route(report_);
   }
 
  private:
-  void sail(const LegEnd& to) {
+  // The leg's speed, and whether it is the file's.
+  double leg_speed(double file_speed, bool* from_file) const {
+    *from_file = !(settings_.passage.speed_knots > 0);
+    if (!*from_file) return settings_.passage.speed_knots;
+    if (file_speed > 0) return file_speed;
+    if (route_speed_ > 0) return route_speed_;
+    return plan_.speed_knots;
+  }
+
+  // Sets the plan of the leg that departs after a run of `run_before`; true
+  // when the leg has times.
+  bool plan_leg(double speed, double run_before) {
+    if (voyage_.legs == 0) timed_ = speed > 0;
+    if (!timed_) return false;
+    const bool stays = stay_minutes_ > 0 && voyage_.legs > 0;
+    if (voyage_.legs > 0 && (speed != plan_.speed_knots || stays)) {
+      one_speed_ = false;
+      plan_.origin_minutes =
+          minutes_at_run(plan_, run_before) + (stays ? stay_minutes_ : 0);
+      plan_.origin_nautical_miles = run_before;
+    }
+    plan_.speed_knots = speed;
+    return true;
+  }
+
+  void sail(const LegEnd& to, double file_speed) {
     NavProblem problem = leg_between(last_, to);
-    write_leg_title(voyage_.legs + 1,
-                    LegEndName{last_.name.view(), last_.colatitude, last_.longitude},
+    const LegEndName from_name{last_.name.view(), last_.colatitude, last_.longitude};
+    write_leg_title(voyage_.legs + 1, from_name,
                     LegEndName{to.name.view(), to.colatitude, to.longitude}, out_);
+    bool from_file = false;
+    const double speed = leg_speed(file_speed, &from_file);
+    const double speed_before = plan_.speed_knots;
+    const bool timed = plan_leg(speed, voyage_.nautical_miles);
+    if (timed) {
+      if (voyage_.legs == 0 && departure_from_file_)
+        write_departure_from_file(plan_, out_);
+      if (voyage_.legs > 0 && stay_minutes_ > 0) {
+        write_stay_from_file(from_name, stay_minutes_, out_);
+      }
+      if (from_file && (voyage_.legs == 0 || speed != speed_before)) {
+        write_speed_from_file(speed, out_);
+      }
+    }
+    report_.passage = plan_;
+    if (!timed) report_.passage.speed_knots = 0;
     echo_problem(problem, out_);
     report_.run_before_nautical_miles = voyage_.nautical_miles;
     report_.continues_route = voyage_.legs > 0;
@@ -184,6 +236,12 @@ class RouteVoyage {
   Voyage voyage_;
   unsigned long waypoints_ = 0;
   LegEnd last_{};
+  double stay_minutes_ = 0;  // at last_, before the next leg departs
+  double route_speed_ = 0;
+  PassagePlan plan_;
+  bool departure_from_file_ = false;
+  bool timed_ = true;
+  bool one_speed_ = true;
 };
 
 // Every route of the file as a voyage; the file refused (said already)

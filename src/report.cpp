@@ -173,25 +173,33 @@ void append_time_of_day(TextLine* line, std::int64_t minute, DayPage* page) {
 // The time on passage of `nautical_miles` sailed after a run of
 // `run_before`, and with a departure time the time of arrival (and of
 // departure, for a leg).
+//
+// A voyage's totals (without the departure) give the time from its
+// departure to its arrival, and its speed only when every leg sailed at it.
 void write_passage_times(const PassagePlan& plan, double run_before,
-                         double nautical_miles, bool with_departure, std::FILE* out) {
+                         double nautical_miles, bool with_departure, std::FILE* out,
+                         bool one_speed = true) {
   TextLine line;
   append_text(&line, "Time on passage ");
-  append_time_taken(&line, minutes_to_sail(plan, nautical_miles));
-  append_text(&line, " at ");
-  append_fixed(&line, plan.speed_knots, 6, 2);
-  append_text(&line, " knots\n");
+  append_time_taken(&line, with_departure ? minutes_to_sail(plan, nautical_miles)
+                                          : minutes_at_run(plan, nautical_miles));
+  if (one_speed) {
+    append_text(&line, " at ");
+    append_fixed(&line, plan.speed_knots, 6, 2);
+    append_text(&line, " knots");
+  }
+  append_char(&line, '\n');
   if (plan.dated) {
     DayPage page;
     if (with_departure) {
       append_text(&line, "Departure time   ");
-      append_time_of_day(&line, minute_reached(plan, minutes_to_sail(plan, run_before)),
+      append_time_of_day(&line, minute_reached(plan, minutes_at_run(plan, run_before)),
                          &page);
       append_char(&line, '\n');
     }
     append_text(&line, "Arrival time     ");
     append_time_of_day(
-        &line, minute_reached(plan, minutes_to_sail(plan, run_before + nautical_miles)),
+        &line, minute_reached(plan, minutes_at_run(plan, run_before + nautical_miles)),
         &page);
     append_char(&line, '\n');
   }
@@ -304,7 +312,8 @@ void write_voyage_totals(const ReportSettings& settings, long legs, double nauti
   append_distances(&line, nautical_miles, kVoyageDistanceWidth);
   write_line(line, out);
   if (settings.passage.speed_knots > 0) {
-    write_passage_times(settings.passage, 0, nautical_miles, false, out);
+    write_passage_times(settings.passage, 0, nautical_miles, false, out,
+                        settings.one_speed);
   }
 }
 
@@ -349,6 +358,33 @@ void write_leg_title(long leg, const LegEndName& from, const LegEndName& to,
   append_text(&line, " to ");
   append_waypoint_name(&line, to);
   append_char(&line, '\n');
+  write_line(line, out);
+}
+
+void write_speed_from_file(double knots, std::FILE* out) {
+  TextLine line;
+  append_text(&line, "Speed ");
+  append_fixed(&line, knots, 6, 2);
+  append_text(&line, " knots from the route file\n");
+  write_line(line, out);
+}
+
+void write_departure_from_file(const PassagePlan& plan, std::FILE* out) {
+  TextLine line;
+  DayPage page;
+  append_text(&line, "Departure ");
+  append_time_of_day(&line, minute_reached(plan, 0), &page);
+  append_text(&line, " from the route file\n");
+  write_line(line, out);
+}
+
+void write_stay_from_file(const LegEndName& place, double minutes, std::FILE* out) {
+  TextLine line;
+  append_text(&line, "Stay at ");
+  append_waypoint_name(&line, place);
+  append_char(&line, ' ');
+  append_time_taken(&line, minutes);
+  append_text(&line, " from the route file\n");
   write_line(line, out);
 }
 
@@ -477,7 +513,7 @@ void write_timed_waypoint(const ReportSettings& settings, const Waypoint& waypoi
   TextLine line;
   append_waypoint(&line, waypoint, position, distance_arc);
   const PassagePlan& plan = settings.passage;
-  const double minutes = minutes_to_sail(
+  const double minutes = minutes_at_run(
       plan, settings.run_before_nautical_miles + nautical_miles_of_arc(position));
   if (plan.dated) {
     append_text(&line, ", ETA ");

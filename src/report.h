@@ -39,6 +39,9 @@ struct ReportSettings {
   bool voyage = false;
   bool continues_route = false;
   double run_before_nautical_miles = 0;
+  // Of a voyage: every leg sailed at the plan's speed, which its totals
+  // name (a route file's schedule may give each leg its own).
+  bool one_speed = true;
 };
 
 // Reports a problem up to the pause; true when a table is to follow it.
@@ -71,6 +74,14 @@ struct LegEndName {
 };
 void write_leg_title(long leg, const LegEndName& from, const LegEndName& to,
                      std::FILE* out);
+
+// Where a leg's plan comes from when the command line does not give it:
+// "Speed  12.00 knots from the route file", "Departure 2027-03-01 06:00Z
+// from the route file", "Stay at Bravo    0 d  1 h 30 min from the route
+// file" (the time in port before the leg departs).
+void write_speed_from_file(double knots, std::FILE* out);
+void write_departure_from_file(const PassagePlan& plan, std::FILE* out);
+void write_stay_from_file(const LegEndName& place, double minutes, std::FILE* out);
 
 // The lines themselves.
 void write_arrival(const Arrival& arrival, std::FILE* out);
