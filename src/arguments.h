@@ -16,24 +16,16 @@
 #include <string_view>
 #include <vector>
 
-#include "passage.h"
 #include "problem.h"
 #include "routes/read.h"
+#include "run.h"
 #include "text.h"
 
 namespace gcnav {
 
-struct Settings {
-  bool strict = false;
-  AngleNotation angles = AngleNotation::dotted;
-  double table_interval = kDefaultTableInterval;  // nautical miles
-  EarthModel earth = EarthModel::sphere;
-  bool sailings = false;
-  double limit_degrees = 0;     // --limit: composite sailing; 0: none
-  double meridian_degrees = 0;  // --meridians: the table by meridians; 0: none
-  RouteFiles route_files{};     // by RouteFormat
-  PassagePlan passage;          // --speed and --depart
-  bool voyage = false;          // the problems are the legs of one voyage
+// The run's configuration (run.h) and the files the command line names.
+struct Settings : RunConfig {
+  RouteFiles route_files{};  // by RouteFormat
   // What INPUT holds: recognised from its first line, unless --from says.
   route_input::InputFormat input_format = route_input::InputFormat::line;
   bool input_format_forced = false;

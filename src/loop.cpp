@@ -9,24 +9,13 @@
 
 #include "earth.h"
 #include "messages.h"
+#include "record.h"
 #include "report.h"
+#include "routes.h"
 #include "routes/read.h"
 
 namespace gcnav {
 namespace {
-
-ReportSettings report_settings_of(const Settings& settings, Routes* routes) {
-  ReportSettings report;
-  report.routes = routes;
-  report.table_interval = settings.table_interval;
-  report.earth = settings.earth;
-  report.sailings = settings.sailings;
-  report.limit_degrees = settings.limit_degrees;
-  report.meridian_degrees = settings.meridian_degrees;
-  report.passage = settings.passage;
-  report.voyage = settings.voyage;
-  return report;
-}
 
 // ---- a voyage
 
@@ -46,6 +35,7 @@ struct Voyage {
   double nautical_miles = 0;       // of the legs reported
   double arrival_colatitude = 0;   // of the last leg reported
   double arrival_longitude = 0;
+  PointRecord last_arrival{};  // with a speed, for the times of the totals
 };
 
 // How far the problem departs from where the voyage has arrived, on the
@@ -89,8 +79,9 @@ bool joins_voyage(Voyage* voyage, const Reader& reader, const Settings& settings
   return severity != Severity::error;
 }
 
-void add_leg(Voyage* voyage, const NavProblem& solved) {
+void add_leg(Voyage* voyage, const NavProblem& solved, const LegRecord& leg) {
   ++voyage->legs;
+  voyage->last_arrival = leg.arrival;
   voyage->leg_reported = voyage->legs_read;
   voyage->nautical_miles += leg_nautical_miles(solved);
   voyage->arrival_colatitude = solved.arrival_colatitude;
@@ -121,6 +112,10 @@ LegEnd leg_end_of(const route_input::WaypointRead& waypoint) {
                 waypoint.name};
 }
 
+LegEndName name_of(const LegEnd& end) {
+  return LegEndName{end.name.view(), end.colatitude, end.longitude};
+}
+
 NavProblem leg_between(const LegEnd& from, const LegEnd& to) {
   NavProblem problem{};
   problem.departure_colatitude = from.colatitude;
@@ -143,9 +138,7 @@ NavProblem leg_between(const LegEnd& from, const LegEnd& to) {
 class RouteVoyage {
  public:
   RouteVoyage(const Settings& settings, Routes* routes, std::FILE* out)
-      : report_(report_settings_of(settings, routes)), settings_(settings), out_(out) {
-    report_.voyage = true;
-  }
+      : settings_(settings), routes_(routes), out_(out) {}
 
   void begin(const route_input::RouteRead& route) {
     voyage_ = Voyage{};
@@ -170,9 +163,9 @@ class RouteVoyage {
   }
 
   void end() {
-    report_.one_speed = one_speed_;
-    write_voyage_totals(report_, voyage_.legs, voyage_.nautical_miles, out_);
-    end_voyage_route(report_);
+    write_voyage_totals(settings_, voyage_.legs, voyage_.nautical_miles,
+                        voyage_.last_arrival, out_, VoyagePlan{&leg_plan_, one_speed_});
+    if (routes_ != nullptr) end_voyage_route(routes_);
   }
 
  private:
@@ -201,44 +194,50 @@ class RouteVoyage {
     return true;
   }
 
+  void say_plan(bool from_file, double speed, double speed_before) {
+    if (voyage_.legs == 0 && departure_from_file_) write_departure_from_file(plan_, out_);
+    if (voyage_.legs > 0 && stay_minutes_ > 0) {
+      write_stay_from_file(name_of(last_), stay_minutes_, out_);
+    }
+    if (from_file && (voyage_.legs == 0 || speed != speed_before)) {
+      write_speed_from_file(speed, out_);
+    }
+  }
+
   void sail(const LegEnd& to, double file_speed) {
     NavProblem problem = leg_between(last_, to);
-    const LegEndName from_name{last_.name.view(), last_.colatitude, last_.longitude};
-    write_leg_title(voyage_.legs + 1, from_name,
-                    LegEndName{to.name.view(), to.colatitude, to.longitude}, out_);
+    write_leg_title(voyage_.legs + 1, name_of(last_), name_of(to), out_);
     bool from_file = false;
     const double speed = leg_speed(file_speed, &from_file);
     const double speed_before = plan_.speed_knots;
     const bool timed = plan_leg(speed, voyage_.nautical_miles);
-    if (timed) {
-      if (voyage_.legs == 0 && departure_from_file_)
-        write_departure_from_file(plan_, out_);
-      if (voyage_.legs > 0 && stay_minutes_ > 0) {
-        write_stay_from_file(from_name, stay_minutes_, out_);
-      }
-      if (from_file && (voyage_.legs == 0 || speed != speed_before)) {
-        write_speed_from_file(speed, out_);
-      }
-    }
-    report_.passage = plan_;
-    if (!timed) report_.passage.speed_knots = 0;
+    if (timed) say_plan(from_file, speed, speed_before);
+    leg_plan_ = plan_;
+    if (!timed) leg_plan_.speed_knots = 0;
     echo_problem(problem, out_);
-    report_.run_before_nautical_miles = voyage_.nautical_miles;
-    report_.continues_route = voyage_.legs > 0;
-    if (report_problem(report_, &problem, out_)) report_table(report_, &problem, out_);
+    LegPlace place;
+    place.voyage = true;
+    place.number = voyage_.legs + 1;
+    place.run_before_nautical_miles = voyage_.nautical_miles;
+    place.plan = &leg_plan_;
+    LegRecord leg{};
+    if (report_problem(settings_, place, routes_, &problem, &leg, out_)) {
+      report_table(settings_, leg, routes_, &problem, out_);
+    }
     ++voyage_.legs_read;
-    add_leg(&voyage_, problem);
+    add_leg(&voyage_, problem, leg);
   }
 
-  ReportSettings report_;
   const Settings& settings_;
+  Routes* routes_;
   std::FILE* out_;
   Voyage voyage_;
   unsigned long waypoints_ = 0;
   LegEnd last_{};
   double stay_minutes_ = 0;  // at last_, before the next leg departs
   double route_speed_ = 0;
-  PassagePlan plan_;
+  PassagePlan plan_;      // of the leg being planned, and then sailed
+  PassagePlan leg_plan_;  // as the leg's records see it
   bool departure_from_file_ = false;
   bool timed_ = true;
   bool one_speed_ = true;
@@ -303,7 +302,10 @@ Reader reader_for(const Settings& settings, std::FILE* in, std::FILE* out,
 }
 
 ReadStatus solve_problems_by(Reader* reader, const Settings& settings, Routes* routes) {
-  ReportSettings report = report_settings_of(settings, routes);
+  const RunConfig& run = settings;
+  LegPlace place;
+  place.voyage = settings.voyage;
+  LegRecord leg{};
   NavProblem problem;
   bool left_out = false;
   Voyage voyage;
@@ -315,8 +317,8 @@ ReadStatus solve_problems_by(Reader* reader, const Settings& settings, Routes* r
     if (settings.voyage && status == ReadStatus::problem_read) {
       if (joins_voyage(&voyage, *reader, settings, first_line, problem)) {
         if (reader->mode == OutputMode::echo) echo_problem(problem, reader->out);
-        report.run_before_nautical_miles = voyage.nautical_miles;
-        report.continues_route = voyage.legs > 0;
+        place.number = voyage.legs + 1;
+        place.run_before_nautical_miles = voyage.nautical_miles;
       } else {
         status = ReadStatus::problem_rejected;
       }
@@ -333,14 +335,14 @@ ReadStatus solve_problems_by(Reader* reader, const Settings& settings, Routes* r
       continue;
     }
     if (status != ReadStatus::problem_read) break;
-    if (report_problem(report, &problem, reader->out)) {
+    if (report_problem(run, place, routes, &problem, &leg, reader->out)) {
       if (!take_pause(reader)) {
         status = ReadStatus::run_stopped;
         break;
       }
-      report_table(report, &problem, reader->out);
+      report_table(run, leg, routes, &problem, reader->out);
     }
-    if (settings.voyage) add_leg(&voyage, problem);
+    if (settings.voyage) add_leg(&voyage, problem, leg);
   }
   if (status == ReadStatus::input_unreadable) {
     say_unreadable(*reader, settings);
@@ -350,17 +352,19 @@ ReadStatus solve_problems_by(Reader* reader, const Settings& settings, Routes* r
   const bool input_ended =
       status == ReadStatus::run_ends || status == ReadStatus::problems_left_out;
   if (settings.voyage && input_ended && voyage.legs > 0) {
-    write_voyage_totals(report, voyage.legs, voyage.nautical_miles, reader->out);
-    end_voyage_route(report);
+    write_voyage_totals(run, voyage.legs, voyage.nautical_miles, voyage.last_arrival,
+                        reader->out);
+    if (routes != nullptr) end_voyage_route(routes);
   }
   return status;
 }
 
 void report_solution(NavProblem* problem, std::FILE* in, std::FILE* out) {
-  const ReportSettings plain;
-  if (report_problem(plain, problem, out)) {
+  const RunConfig plain;
+  LegRecord leg{};
+  if (report_problem(plain, LegPlace{}, nullptr, problem, &leg, out)) {
     read_pause(in);
-    report_table(plain, problem, out);
+    report_table(plain, leg, nullptr, problem, out);
   }
 }
 

@@ -9,14 +9,15 @@
 #include "earth.h"
 #include "notation.h"
 #include "passage.h"
+#include "record.h"
 #include "routes.h"
+#include "table.h"
 #include "text.h"
 #include "track.h"
 
 namespace gcnav {
 namespace {
 
-constexpr double kPercent = 100.0;
 constexpr double kStatuteMilesPerKilometre = 1 / kKilometresPerStatuteMile;
 constexpr int kDistanceWidth = 8;        // a problem's distance, "%8.3f"
 constexpr int kVoyageDistanceWidth = 9;  // a voyage's, "%9.3f"
@@ -33,65 +34,45 @@ void append_distances(TextLine* line, double nautical_miles, int width) {
   append_text(line, " miles\n");
 }
 
-// ---- routes
+// ---- the leg's record
 
-// A route's ends: the problem's two points, and the track's length and the
-// heading to steer at each end.
-RouteEnds route_ends(const NavProblem& problem, const Track& track) {
-  RouteEnds ends{};
-  ends.departure_colatitude = problem.departure_colatitude;
-  ends.departure_longitude = problem.departure_longitude;
-  ends.departure_heading = track.departure_heading;
-  ends.arrival_colatitude = problem.arrival_colatitude;
-  ends.arrival_longitude = problem.arrival_longitude;
-  ends.arrival_heading = track.arrival_heading;
-  ends.arrival_heading_degrees = track.arrival_heading_degrees;
-  ends.distance_arc = track.distance_arc;
-  return ends;
+// A direct problem's leg as it is sailed: from the departure on the heading
+// sailed (within one turn) to the arrival reported, with the heading on
+// arriving.
+LegRecord direct_leg_record(const RunConfig& run, const LegPlace& place,
+                            const NavProblem& problem, const Leg& leg) {
+  const Waypoint arriving = end_of(leg);
+  const Waypoint departure{problem.departure_colatitude, problem.departure_longitude,
+                           wrap_positive(leg.ends.departure_heading, kTwoPi)};
+  const Waypoint arrival{problem.arrival_colatitude, problem.arrival_longitude,
+                         arriving.heading};
+  return leg_record(run, place, departure, arrival, heading_degrees_of(arriving.heading),
+                    leg.length_arc);
 }
 
-// The track of a direct problem as it is sailed: its length, the heading
-// sailed from the departure (within one turn) and the heading on arriving.
-Track sailed_track(const Leg& leg) {
-  const Waypoint arrival = end_of(leg);
-  Track track{};
-  track.distance_arc = leg.length_arc;
-  track.departure_heading = wrap_positive(leg.ends.departure_heading, kTwoPi);
-  track.arrival_heading = arrival.heading;
-  track.arrival_heading_degrees =
-      static_cast<double>(radians_to_degrees(arrival.heading));
-  return track;
+// An inverse problem's leg: the great circle, or the composite track from
+// its first heading to its last.
+LegRecord inverse_leg_record(const RunConfig& run, const LegPlace& place,
+                             const NavProblem& problem, const Track& track) {
+  const Waypoint departure{problem.departure_colatitude, problem.departure_longitude,
+                           track.departure_heading};
+  const Waypoint arrival{problem.arrival_colatitude, problem.arrival_longitude,
+                         track.arrival_heading};
+  return leg_record(run, place, departure, arrival, track.arrival_heading_degrees,
+                    track.distance_arc);
 }
 
-// A problem's route begins with its departure; a voyage's later legs go on
-// with theirs, the joint, in the voyage's one route.
-void begin_leg_route(const ReportSettings& settings, const RouteEnds& ends) {
-  if (settings.continues_route) {
-    continue_route(settings.routes, ends, settings.run_before_nautical_miles);
-  } else {
-    begin_route(settings.routes, ends, settings.voyage);
-  }
-}
-
-// A voyage's route ends after its last leg (end_voyage_route).
-void end_leg_route(const ReportSettings& settings) {
-  if (!settings.voyage) end_route(settings.routes);
-}
-
-// The route of a direct problem already reported: the departure, the points
-// at the table's interval (or where the track crosses the meridians) along the
-// track, and the arrival as reported.
-void route_direct(const ReportSettings& settings, const NavProblem& problem) {
-  const Leg legs[] = {direct_leg(settings.earth, problem)};
-  begin_leg_route(settings, route_ends(problem, sailed_track(legs[0])));
-  const Spacing spacing =
-      settings.meridian_degrees > 0
-          ? meridian_spacing(legs, legs[0].length_arc, settings.meridian_degrees,
-                             SpacingFor::route)
-          : route_spacing(legs[0].length_arc, settings.table_interval);
-  walk_track(legs, spacing,
-             [&](const TrackPoint& point) { add_route_point(settings.routes, point); });
-  end_leg_route(settings);
+// The points of a direct problem's route: at the table's interval (or where
+// the track crosses the meridians) along the track.
+void route_direct(const RunConfig& run, const LegRecord& record, const Leg& leg,
+                  Routes* routes) {
+  const Leg legs[] = {leg};
+  const Spacing spacing = run.meridian_degrees > 0
+                              ? meridian_spacing(legs, leg.length_arc,
+                                                 run.meridian_degrees, SpacingFor::route)
+                              : route_spacing(leg.length_arc, run.table_interval);
+  walk_records(run, record.place, legs, spacing, leg.length_arc,
+               [&](const PointRecord& point) { add_route_point(routes, point); });
 }
 
 // ---- composite tracks
@@ -101,13 +82,13 @@ bool composite_sailed(const Composite& composite) {
 }
 
 // The composite track of an inverse problem, or none without a limit.
-Composite composite_of(const ReportSettings& settings, const NavProblem& problem) {
-  if (!(settings.limit_degrees > 0)) {
+Composite composite_of(const RunConfig& run, const NavProblem& problem) {
+  if (!(run.limit_degrees > 0)) {
     Composite none{};
     none.kind = CompositeKind::within;
     return none;
   }
-  return composite_on(settings.earth, problem, settings.limit_degrees);
+  return composite_on(run.earth, problem, run.limit_degrees);
 }
 
 // The track an inverse problem's table and route follow: the great circle,
@@ -118,15 +99,15 @@ struct InverseTrack {
   double length_arc;
 };
 
-InverseTrack inverse_track(const ReportSettings& settings, const NavProblem& problem) {
+InverseTrack inverse_track(const RunConfig& run, const NavProblem& problem) {
   InverseTrack track{};
-  const Composite composite = composite_of(settings, problem);
+  const Composite composite = composite_of(run, problem);
   if (composite_sailed(composite)) {
-    composite_legs(settings.earth, composite, track.legs);
+    composite_legs(run.earth, composite, track.legs);
     track.count = kCompositeLegs;
     track.length_arc = composite.length_arc;
   } else {
-    track.legs[0] = inverse_leg(settings.earth, problem);
+    track.legs[0] = inverse_leg(run.earth, problem);
     track.count = 1;
     track.length_arc = problem.distance_arc;
   }
@@ -145,44 +126,18 @@ Track composite_as_track(const Composite& composite) {
 
 // ---- times
 
-// The time a stretch of the run takes: "%4d d %2d h %2d min".
-void append_time_taken(TextLine* line, double minutes) {
-  const std::int64_t whole = whole_minutes(minutes);
-  if (whole == kBeyondCalendar) {
-    append_text(line, "more than 9999 years");
-    return;
-  }
-  append_int(line, static_cast<int>(whole / kMinutesPerDay), 4);
-  append_text(line, " d ");
-  append_int(line, static_cast<int>(whole % kMinutesPerDay / kMinutesPerHour), 2);
-  append_text(line, " h ");
-  append_int(line, static_cast<int>(whole % kMinutesPerHour), 2);
-  append_text(line, " min");
-}
-
-// A minute of the calendar in UTC: "YYYY-MM-DD HH:MMZ".
-void append_time_of_day(TextLine* line, std::int64_t minute, DayPage* page) {
-  if (minute == kBeyondCalendar) {
-    append_text(line, "after 9999-12-31 23:59Z");
-    return;
-  }
-  append_minute(line, minute, page);
-  append_char(line, 'Z');
-}
-
-// The time on passage of `nautical_miles` sailed after a run of
-// `run_before`, and with a departure time the time of arrival (and of
-// departure, for a leg).
+// The time on passage of a leg or a voyage, and with a departure time the
+// time of arrival (and of departure, for a leg), as the records of its ends
+// have them.
 //
-// A voyage's totals (without the departure) give the time from its
-// departure to its arrival, and its speed only when every leg sailed at it.
-void write_passage_times(const PassagePlan& plan, double run_before,
-                         double nautical_miles, bool with_departure, std::FILE* out,
-                         bool one_speed = true) {
+// A voyage whose legs sailed at speeds of their own, or stayed in port,
+// names no one speed for its totals.
+void write_passage_times(const PassagePlan& plan, double minutes_taken,
+                         const PointRecord* departure, const PointRecord& arrival,
+                         std::FILE* out, bool one_speed = true) {
   TextLine line;
   append_text(&line, "Time on passage ");
-  append_time_taken(&line, with_departure ? minutes_to_sail(plan, nautical_miles)
-                                          : minutes_at_run(plan, nautical_miles));
+  append_time_taken(&line, minutes_taken);
   if (one_speed) {
     append_text(&line, " at ");
     append_fixed(&line, plan.speed_knots, 6, 2);
@@ -191,129 +146,118 @@ void write_passage_times(const PassagePlan& plan, double run_before,
   append_char(&line, '\n');
   if (plan.dated) {
     DayPage page;
-    if (with_departure) {
+    if (departure != nullptr) {
       append_text(&line, "Departure time   ");
-      append_time_of_day(&line, minute_reached(plan, minutes_at_run(plan, run_before)),
-                         &page);
+      append_time_of_day(&line, departure->minute, &page);
       append_char(&line, '\n');
     }
     append_text(&line, "Arrival time     ");
-    append_time_of_day(
-        &line, minute_reached(plan, minutes_at_run(plan, run_before + nautical_miles)),
-        &page);
+    append_time_of_day(&line, arrival.minute, &page);
     append_char(&line, '\n');
   }
   write_line(line, out);
 }
 
-void write_leg_times(const ReportSettings& settings, const NavProblem& problem,
-                     std::FILE* out) {
-  if (!(settings.passage.speed_knots > 0)) return;
-  write_passage_times(settings.passage, settings.run_before_nautical_miles,
-                      leg_nautical_miles(problem), true, out);
+void write_leg_times(const RunConfig& run, const LegRecord& leg, std::FILE* out) {
+  const PassagePlan& plan = plan_of(run, leg.place);
+  if (!(plan.speed_knots > 0)) return;
+  write_passage_times(plan, leg.leg_minutes, &leg.departure, leg.arrival, out);
 }
-
-// The table's line, with the time to reach the waypoint from the departure
-// of the voyage, or its time of arrival.
-void write_timed_waypoint(const ReportSettings& settings, const Waypoint& waypoint,
-                          double position, double distance_arc, DayPage* page,
-                          std::FILE* out);
 
 // ---- reports
 
-void report_direct(const ReportSettings& settings, NavProblem* problem, std::FILE* out) {
-  const Arrival arrival = arrival_on(settings.earth, *problem);
+void report_direct(const RunConfig& run, const LegPlace& place, Routes* routes,
+                   NavProblem* problem, LegRecord* record, std::FILE* out) {
+  const Arrival arrival = arrival_on(run.earth, *problem);
   problem->arrival_colatitude = arrival.colatitude;
   problem->arrival_longitude = arrival.longitude;
   problem->arrival_angle = arrival.arrival_angle;
   // A direct problem sailed backwards sails the same distance.
   problem->sailed_arc = std::fabs(problem->distance_arc);
   write_arrival(arrival, out);
-  write_leg_times(settings, *problem, out);
-  if (settings.routes != nullptr) route_direct(settings, *problem);
+  // The plain calculator needs no record of the leg.
+  if (routes == nullptr && !(plan_of(run, place).speed_knots > 0)) return;
+  const Leg leg = direct_leg(run.earth, *problem);
+  *record = direct_leg_record(run, place, *problem, leg);
+  write_leg_times(run, *record, out);
+  if (routes == nullptr) return;
+  begin_leg_route(routes, *record);
+  route_direct(run, *record, leg, routes);
+  end_leg_route(routes, *record);
 }
 
 // An inverse route begins with the report; the table adds its waypoints and
 // ends it.
-void report_inverse(const ReportSettings& settings, NavProblem* problem, std::FILE* out) {
-  const Track track = track_on(settings.earth, *problem);
+void report_inverse(const RunConfig& run, const LegPlace& place, Routes* routes,
+                    NavProblem* problem, LegRecord* record, std::FILE* out) {
+  const Track track = track_on(run.earth, *problem);
   problem->distance_arc = track.distance_arc;
   problem->departure_heading = track.departure_heading;
   problem->arrival_angle = track.arrival_angle;
   write_track(track, out);
-  if (settings.sailings) write_sailings(sailings_on(settings.earth, *problem), out);
-  const Composite composite = composite_of(settings, *problem);
-  if (settings.limit_degrees > 0) write_composite(composite, settings.limit_degrees, out);
+  if (run.sailings) write_sailings(sailings_on(run.earth, *problem), out);
+  const Composite composite = composite_of(run, *problem);
+  if (run.limit_degrees > 0) write_composite(composite, run.limit_degrees, out);
   const bool composite_track = composite_sailed(composite);
   problem->sailed_arc = composite_track ? composite.length_arc : track.distance_arc;
-  write_leg_times(settings, *problem, out);
-  if (settings.routes != nullptr) {
-    begin_leg_route(
-        settings,
-        route_ends(*problem, composite_track ? composite_as_track(composite) : track));
-  }
+  *record = inverse_leg_record(run, place, *problem,
+                               composite_track ? composite_as_track(composite) : track);
+  write_leg_times(run, *record, out);
+  if (routes != nullptr) begin_leg_route(routes, *record);
 }
 
 }  // namespace
 
-bool report_problem(const ReportSettings& settings, NavProblem* problem, std::FILE* out) {
+bool report_problem(const RunConfig& run, const LegPlace& place, Routes* routes,
+                    NavProblem* problem, LegRecord* leg, std::FILE* out) {
   if (problem->heading_given != 0) {
-    report_direct(settings, problem, out);
+    report_direct(run, place, routes, problem, leg, out);
     return false;
   }
-  report_inverse(settings, problem, out);
+  report_inverse(run, place, routes, problem, leg, out);
   return true;
 }
 
-void report_table(const ReportSettings& settings, const NavProblem* problem,
-                  std::FILE* out) {
-  const InverseTrack track = inverse_track(settings, *problem);
+void report_table(const RunConfig& run, const LegRecord& leg, Routes* routes,
+                  const NavProblem* problem, std::FILE* out) {
+  const InverseTrack track = inverse_track(run, *problem);
   const std::span<const Leg> legs(track.legs, track.count);
-  const Spacing spacing =
-      settings.meridian_degrees > 0
-          ? meridian_spacing(legs, track.length_arc, settings.meridian_degrees,
-                             SpacingFor::table)
-          : table_spacing(track.length_arc, settings.table_interval);
-  auto add_to_route = [&](const TrackPoint& point) {
-    if (settings.routes != nullptr) {
-      add_route_point(settings.routes, point);
-    }
-  };
-  if (settings.passage.speed_knots > 0) {
-    DayPage page;
-    walk_track(legs, spacing, [&](const TrackPoint& point) {
-      write_timed_waypoint(settings, point.waypoint, point.run_arc, track.length_arc,
-                           &page, out);
-      add_to_route(point);
-    });
+  const Spacing spacing = run.meridian_degrees > 0
+                              ? meridian_spacing(legs, track.length_arc,
+                                                 run.meridian_degrees, SpacingFor::table)
+                              : table_spacing(track.length_arc, run.table_interval);
+  TableSink table(plan_of(run, leg.place), out);
+  if (routes != nullptr) {
+    walk_records(run, leg.place, legs, spacing, track.length_arc,
+                 [&](const PointRecord& point) {
+                   table.add(point);
+                   add_route_point(routes, point);
+                 });
+    end_leg_route(routes, leg);
   } else {
-    walk_track(legs, spacing, [&](const TrackPoint& point) {
-      write_waypoint(point.waypoint, point.run_arc, track.length_arc, out);
-      add_to_route(point);
-    });
+    walk_records(run, leg.place, legs, spacing, track.length_arc,
+                 [&](const PointRecord& point) { table.add(point); });
   }
-  if (settings.routes != nullptr) end_leg_route(settings);
 }
 
 double leg_nautical_miles(const NavProblem& problem) {
   return nautical_miles_of_arc(problem.sailed_arc);
 }
 
-void end_voyage_route(const ReportSettings& settings) {
-  if (settings.routes != nullptr) end_route(settings.routes);
-}
-
-void write_voyage_totals(const ReportSettings& settings, long legs, double nautical_miles,
-                         std::FILE* out) {
+void write_voyage_totals(const RunConfig& run, long legs, double nautical_miles,
+                         const PointRecord& last_arrival, std::FILE* out,
+                         const VoyagePlan& voyage_plan) {
   TextLine line;
   append_text(&line, "Voyage of ");
   append_int(&line, static_cast<int>(legs), 0);
   append_text(&line, legs == 1 ? " leg " : " legs ");
   append_distances(&line, nautical_miles, kVoyageDistanceWidth);
   write_line(line, out);
-  if (settings.passage.speed_knots > 0) {
-    write_passage_times(settings.passage, 0, nautical_miles, false, out,
-                        settings.one_speed);
+  const PassagePlan& plan =
+      voyage_plan.last_leg != nullptr ? *voyage_plan.last_leg : run.passage;
+  if (plan.speed_knots > 0) {
+    write_passage_times(plan, last_arrival.elapsed_minutes, nullptr, last_arrival, out,
+                        voyage_plan.one_speed);
   }
 }
 
@@ -484,54 +428,6 @@ void write_composite(const Composite& composite, double limit_degrees, std::FILE
                         composite.before_arc + composite.along_arc, out);
       return;
   }
-  append_char(&line, '\n');
-  write_line(line, out);
-}
-
-namespace {
-
-// "(KM PERCENT) Now at POSITION, Heading HEADING", without its line end.
-void append_waypoint(TextLine* line, const Waypoint& waypoint, double position,
-                     double distance_arc) {
-  const double kilometres =
-      static_cast<double>(radians_to_degrees(position) * kNauticalMilesPerDegree *
-                          kKilometresPerNauticalMile);
-  const double percentage = kPercent * position / distance_arc;
-  append_char(line, '(');
-  append_fixed(line, kilometres, 5, 0);
-  append_text(line, " km ");
-  append_fixed(line, percentage, 4, 1);
-  append_text(line, "%) Now at ");
-  append_place(line, waypoint.colatitude, waypoint.longitude);
-  append_text(line, ", Heading ");
-  append_heading_of(line, waypoint.heading);
-}
-
-void write_timed_waypoint(const ReportSettings& settings, const Waypoint& waypoint,
-                          double position, double distance_arc, DayPage* page,
-                          std::FILE* out) {
-  TextLine line;
-  append_waypoint(&line, waypoint, position, distance_arc);
-  const PassagePlan& plan = settings.passage;
-  const double minutes = minutes_at_run(
-      plan, settings.run_before_nautical_miles + nautical_miles_of_arc(position));
-  if (plan.dated) {
-    append_text(&line, ", ETA ");
-    append_time_of_day(&line, minute_reached(plan, minutes), page);
-  } else {
-    append_text(&line, ", after ");
-    append_time_taken(&line, minutes);
-  }
-  append_char(&line, '\n');
-  write_line(line, out);
-}
-
-}  // namespace
-
-void write_waypoint(const Waypoint& waypoint, double position, double distance_arc,
-                    std::FILE* out) {
-  TextLine line;
-  append_waypoint(&line, waypoint, position, distance_arc);
   append_char(&line, '\n');
   write_line(line, out);
 }

@@ -8,47 +8,35 @@
 // whole distance is under the interval, listing neither end.
 //
 // Solving and writing are apart: the chosen earth (earth.h) solves, the walk
-// along the track (track.h) gives the table's and the routes' points, and
-// the writers here turn the small records (problem.h) into lines. Nothing
-// here depends on the model of the earth. The record keeps the solved
-// quantities until the next problem.
+// along the track gives one record per point (record.h), and the sinks print
+// them: the table (table.h) and the route files (routes.h). Here are each
+// problem's own lines, above the table, and the voyage's totals. Nothing
+// here depends on the model of the earth. The problem's record keeps the
+// solved quantities until the next problem.
 #pragma once
 
 #include <cstdio>
 #include <string_view>
 
-#include "passage.h"
 #include "problem.h"
+#include "record.h"
+#include "run.h"
 
 namespace gcnav {
 
 struct Routes;
 
-struct ReportSettings {
-  double table_interval = kDefaultTableInterval;  // nautical miles
-  EarthModel earth = EarthModel::sphere;
-  bool sailings = false;        // the rhumb line and the vertex after the headings
-  double limit_degrees = 0;     // composite sailing within this latitude; 0: none
-  double meridian_degrees = 0;  // points where the track crosses these; 0: none
-  Routes* routes = nullptr;     // route files to add every problem to
-  // With a speed, the time on passage after the headings and the time to
-  // reach every waypoint; with a departure time too, the times of day.
-  PassagePlan passage;
-  // Of a voyage: the run of the legs before this problem's, whose times
-  // run on from them; its route is one, which a later leg continues.
-  bool voyage = false;
-  bool continues_route = false;
-  double run_before_nautical_miles = 0;
-  // Of a voyage: every leg sailed at the plan's speed, which its totals
-  // name (a route file's schedule may give each leg its own).
-  bool one_speed = true;
-};
-
-// Reports a problem up to the pause; true when a table is to follow it.
-bool report_problem(const ReportSettings& settings, NavProblem* problem, std::FILE* out);
-// The waypoint table of an inverse problem already reported.
-void report_table(const ReportSettings& settings, const NavProblem* problem,
-                  std::FILE* out);
+// Reports a problem up to the pause, on the run's configuration, as the leg
+// at `place` of its voyage; true when a table is to follow it. `routes`
+// (null for none) receives the problem as a route. *leg receives the leg's
+// record, for the table and a voyage's totals: always for an inverse
+// problem; for a direct one when the run has a speed or route files.
+bool report_problem(const RunConfig& run, const LegPlace& place, Routes* routes,
+                    NavProblem* problem, LegRecord* leg, std::FILE* out);
+// The waypoint table of an inverse problem already reported as `leg`, and
+// the rest of its route.
+void report_table(const RunConfig& run, const LegRecord& leg, Routes* routes,
+                  const NavProblem* problem, std::FILE* out);
 
 // The length of the track a problem sails once it is reported, in nautical
 // miles: the composite track's when it keeps within a limit, the great
@@ -57,12 +45,16 @@ void report_table(const ReportSettings& settings, const NavProblem* problem,
 double leg_nautical_miles(const NavProblem& problem);
 
 // A voyage's totals after its last leg: its length, and with a speed its
-// time on passage (and arrival time), from the settings' plan.
-void write_voyage_totals(const ReportSettings& settings, long legs, double nautical_miles,
-                         std::FILE* out);
-
-// Ends the route of a voyage after its last leg.
-void end_voyage_route(const ReportSettings& settings);
+// time on passage and arrival time, those of the last leg's arrival.
+// A route file's voyage may plan its own: the plan of its last leg (null:
+// the run's) and whether every leg sailed at that one speed without stays.
+struct VoyagePlan {
+  const PassagePlan* last_leg = nullptr;
+  bool one_speed = true;
+};
+void write_voyage_totals(const RunConfig& run, long legs, double nautical_miles,
+                         const PointRecord& last_arrival, std::FILE* out,
+                         const VoyagePlan& voyage_plan = {});
 
 // The line that leads each leg of a route read from a file, "Leg 2: Funchal
 // to Mindelo": each end by its name, or without one by its place as the
@@ -90,7 +82,5 @@ struct Sailings;
 void write_sailings(const Sailings& sailings, std::FILE* out);
 struct Composite;
 void write_composite(const Composite& composite, double limit_degrees, std::FILE* out);
-void write_waypoint(const Waypoint& waypoint, double position, double distance_arc,
-                    std::FILE* out);
 
 }  // namespace gcnav

@@ -60,26 +60,36 @@ static_assert(std::tuple_size_v<RouteWriters> == kRouteFormats);
 static_assert(RouteWriter<GpxWriter> && RouteWriter<GeojsonWriter> &&
               RouteWriter<CsvWriter>);
 
+// Every writer made with the run's plan, in its place in the tuple (a
+// writer holding a spill file is not to be moved).
+template <typename... Writer>
+std::tuple<Writer...> writers_with(const PassagePlan& plan, std::tuple<Writer...>*) {
+  return std::tuple<Writer...>((static_cast<void>(sizeof(Writer)), plan)...);
+}
+RouteWriters writers_of(const PassagePlan& plan) {
+  return writers_with(plan, static_cast<RouteWriters*>(nullptr));
+}
+
 }  // namespace
 
 // ----------------------------------------------------------------- routes --
 
 struct Routes {
+  explicit Routes(const PassagePlan& plan) : writers(writers_of(plan)) {}
+
   // The file of each format, in the order of RouteFormat: open (its stream
   // set) when the run names it.
   std::array<RouteFile, kRouteFormats> files;
   RouteWriters writers;
 
-  PassagePlan plan;
-
   // The route being written: for a voyage, the first leg's departure and
   // the last leg's arrival so far.
   std::int64_t number = 0;  // of the route, from 1
   std::int64_t points = 0;  // written so far
-  RouteEnds ends{};
+  PointRecord departure{};
+  PointRecord arrival{};
   bool voyage = false;
   std::int64_t legs = 0;
-  double run_before = 0;  // nautical miles of the legs before this one
 };
 
 namespace {
@@ -97,18 +107,11 @@ void for_each_open_format(Routes* routes, Act&& act) {
   (std::make_index_sequence<kRouteFormats>{});
 }
 
-// A point's run counts from the departure of the route, its time from the
-// departure time: the very sums the report's lines make.
-void add_point(Routes* routes, RoutePoint point) {
+// Every writer of an open file writes the point, numbered in its route.
+void add_point(Routes* routes, const PointRecord& record) {
+  RoutePoint point = route_point(record);
   point.route = routes->number;
   point.number = ++routes->points;
-  point.nautical_miles = routes->run_before + point.nautical_miles;
-  point.minute = kBeyondCalendar;
-  if (routes->plan.speed_knots > 0) {
-    point.elapsed_minutes = minutes_to_sail(routes->plan, point.nautical_miles);
-    if (routes->plan.dated)
-      point.minute = minute_reached(routes->plan, point.elapsed_minutes);
-  }
   PointText text(point);
   for_each_open_format(routes, [&](auto& writer, RouteFile* file) {
     writer.add_point(point, &text, file);
@@ -117,8 +120,15 @@ void add_point(Routes* routes, RoutePoint point) {
 
 // The record of the route being written, as its writers receive it.
 RouteBegin route_record(const Routes& routes) {
-  return RouteBegin{routes.number, routes.ends, routes.voyage, routes.legs,
-                    routes.run_before + nautical_miles_of_arc(routes.ends.distance_arc)};
+  return RouteBegin{routes.number, routes.departure, routes.arrival, routes.voyage,
+                    routes.legs};
+}
+
+void end_route(Routes* routes) {
+  add_point(routes, routes->arrival);
+  const RouteBegin route = route_record(*routes);
+  for_each_open_format(
+      routes, [&](auto& writer, RouteFile* file) { writer.end_route(route, file); });
 }
 
 }  // namespace
@@ -128,7 +138,7 @@ bool open_routes(const RouteFiles& files, Routes** routes, const PassagePlan& pl
   bool named = false;
   for (const char* name : files) named = named || name != nullptr;
   if (!named) return true;
-  auto* opened = new Routes;
+  auto* opened = new Routes(plan);
   for (std::size_t i = 0; i < kRouteFormats; ++i) {
     if (files[i] == nullptr) continue;
     if (!open_route_file(&opened->files[i], files[i])) {
@@ -140,11 +150,8 @@ bool open_routes(const RouteFiles& files, Routes** routes, const PassagePlan& pl
       return false;
     }
   }
-  opened->plan = plan;
-  for_each_open_format(opened, [&](auto& writer, RouteFile* file) {
-    writer.set_plan(plan);
-    writer.write_header(file);
-  });
+  for_each_open_format(opened,
+                       [&](auto& writer, RouteFile* file) { writer.write_header(file); });
   *routes = opened;
   return true;
 }
@@ -204,48 +211,32 @@ bool close_routes(Routes* routes, bool run_ended_well) {
   return replace_routes(routes, run_ended_well && written);
 }
 
-void begin_route(Routes* routes, const RouteEnds& ends, bool voyage) {
+void begin_leg_route(Routes* routes, const LegRecord& leg) {
+  routes->arrival = leg.arrival;
+  if (leg.place.voyage && leg.place.number > 1) {
+    ++routes->legs;
+    add_point(routes, leg.departure);  // the joint, once
+    return;
+  }
   ++routes->number;
   routes->points = 0;
-  routes->ends = ends;
-  routes->voyage = voyage;
+  routes->departure = leg.departure;
+  routes->voyage = leg.place.voyage;
   routes->legs = 1;
-  routes->run_before = 0;
   const RouteBegin route = route_record(*routes);
   for_each_open_format(
       routes, [&](auto& writer, RouteFile* file) { writer.begin_route(route, file); });
-  add_point(routes, route_point(ends.departure_colatitude, ends.departure_longitude,
-                                ends.departure_heading, 0));
+  add_point(routes, leg.departure);
 }
 
-void continue_route(Routes* routes, const RouteEnds& leg,
-                    double run_before_nautical_miles) {
-  ++routes->legs;
-  routes->run_before = run_before_nautical_miles;
-  RouteEnds& ends = routes->ends;
-  ends.arrival_colatitude = leg.arrival_colatitude;
-  ends.arrival_longitude = leg.arrival_longitude;
-  ends.arrival_heading = leg.arrival_heading;
-  ends.arrival_heading_degrees = leg.arrival_heading_degrees;
-  ends.distance_arc = leg.distance_arc;
-  add_point(routes, route_point(leg.departure_colatitude, leg.departure_longitude,
-                                leg.departure_heading, 0));
+void add_route_point(Routes* routes, const PointRecord& point) {
+  add_point(routes, point);
 }
 
-void add_route_point(Routes* routes, const TrackPoint& point) {
-  const Waypoint& waypoint = point.waypoint;
-  add_point(routes, route_point(waypoint.colatitude, waypoint.longitude, waypoint.heading,
-                                point.run_arc));
+void end_leg_route(Routes* routes, const LegRecord& leg) {
+  if (!leg.place.voyage) end_route(routes);
 }
 
-void end_route(Routes* routes) {
-  const RouteEnds& ends = routes->ends;
-  add_point(routes, route_point(ends.arrival_colatitude, ends.arrival_longitude,
-                                ends.arrival_heading, ends.arrival_heading_degrees,
-                                ends.distance_arc));
-  const RouteBegin route = route_record(*routes);
-  for_each_open_format(
-      routes, [&](auto& writer, RouteFile* file) { writer.end_route(route, file); });
-}
+void end_voyage_route(Routes* routes) { end_route(routes); }
 
 }  // namespace gcnav

@@ -2,12 +2,12 @@
 // CSV, each holding every problem of the run as one route of points
 // (departure, waypoints, arrival).
 //
-// Each format is one writer (routes.cpp): what it writes at the head of the
+// Each format is one writer (routes/): what it writes at the head of the
 // file, as a route begins, at each point, as the route ends, and at the
 // foot, with its own state. The formats are a table of writers in the order
-// of RouteFormat; every writer receives the same records of a route's
-// beginning and of each point, so that a field that some format prints is
-// added to its record once.
+// of RouteFormat; every writer receives the same records of a route and of
+// each point, made from the point records of the walk (record.h), so that a
+// field that some format prints is added to the point record once.
 //
 // A route file is whole or absent: where it goes and how it replaces its
 // FILE are the rules of output.h.
@@ -24,7 +24,7 @@
 
 #include "passage.h"
 #include "problem.h"
-#include "track.h"
+#include "record.h"
 
 namespace gcnav {
 
@@ -40,6 +40,7 @@ struct OutputFile;  // output.h
 // elapsed_h; GeoJSON speed_kn and duration_h), and with a departure time its
 // time of arrival too (GPX <time>, CSV eta, GeoJSON departure_time,
 // arrival_time and coordTimes), to the minute as the report gives them.
+// The plan is held by reference, and must outlive the routes.
 bool open_routes(const RouteFiles& files, Routes** routes, const PassagePlan& plan);
 
 // Completes the documents when the run ended well, and closes the files.
@@ -65,35 +66,19 @@ bool replace_routes(Routes* routes, bool keep);
 // keeps them when the run ended well and they were written whole.
 bool close_routes(Routes* routes, bool run_ended_well);
 
-// The two ends of a route: where it starts and finishes, the heading to steer
-// at each and its length. The headings are radians; the arrival's heading
-// comes in degrees too, as the report prints it. Every writer receives it as
-// the route begins.
-struct RouteEnds {
-  double departure_colatitude;
-  double departure_longitude;
-  double departure_heading;
-  double arrival_colatitude;
-  double arrival_longitude;
-  double arrival_heading;  // radians, for its compass point
-  double arrival_heading_degrees;
-  double distance_arc;
-};
-
-// One route per problem: begun with its ends (which writes the departure),
-// given the points of the track's walk between them in order, and ended
-// (which writes the arrival).
+// One route per problem, fed the records of its points (record.h) as they
+// come: begun with the leg's record (which writes its departure), given the
+// points of the track's walk between its ends in order, and ended with the
+// leg's record again (which writes its arrival).
 //
-// A voyage is one route of several legs: begun with the first leg's ends
-// and `voyage` set, each later leg goes on from the run of the legs before
-// it with continue_route (which writes its departure, the joint, once), and
-// the route ends after the last leg, with the last arrival; its name says
+// A voyage is one route of several legs: each later leg goes on in the
+// route begun by the first (its departure, the joint, is written once), and
+// the route ends after the last leg, with end_voyage_route; its name says
 // from where to where and how many legs. A point's run counts from the
-// voyage's departure.
-void begin_route(Routes* routes, const RouteEnds& ends, bool voyage = false);
-void continue_route(Routes* routes, const RouteEnds& leg,
-                    double run_before_nautical_miles);
-void add_route_point(Routes* routes, const TrackPoint& point);
-void end_route(Routes* routes);
+// voyage's departure, as its record does.
+void begin_leg_route(Routes* routes, const LegRecord& leg);
+void add_route_point(Routes* routes, const PointRecord& point);
+void end_leg_route(Routes* routes, const LegRecord& leg);
+void end_voyage_route(Routes* routes);
 
 }  // namespace gcnav

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "../notation.h"
 #include "../output.h"
 #include "../passage.h"
+#include "../record.h"
 #include "../routes.h"
 #include "../text.h"
 
@@ -139,9 +141,9 @@ inline ChartPosition chart_position(double colatitude, double longitude) {
 // [-90, 90] and longitude in [-180, 180) in units of 10^-7 degree, the
 // distance run, and the heading to steer there in [0, 360) in units of
 // 10^-4 degree and in the notation of the report's table (whole seconds and
-// the compass point). A field that some format prints (a time, say) is added
-// here, filled by route_point from the point or by add_point from the
-// route's ends, and written by the writers that print it.
+// the compass point). Every field but the numbering comes from the point's
+// record (record.h); a field that some format prints is added there, copied
+// here by route_point, and written by the writers that print it.
 struct RoutePoint {
   std::int64_t route;   // its number in the file, from 1
   std::int64_t number;  // of the point in its route, from 1
@@ -153,32 +155,30 @@ struct RoutePoint {
   double heading_radians;  // for the compass point
   // With a speed: the minutes to reach the point from the departure; with a
   // departure time too, the minute of the calendar reached (or
-  // kBeyondCalendar).
+  // kBeyondCalendar), as the record has them.
   double elapsed_minutes;
   std::int64_t minute;
 };
 
-// heading_degrees is the heading in degrees as the report converts it; the
-// compass point comes from the heading in radians, as in the report.
-inline RoutePoint route_point(double colatitude, double longitude, double heading,
-                              double heading_degrees, double run_arc) {
-  const ChartPosition place = chart_position(colatitude, longitude);
+// A point record as the route files write it: the position on the chart
+// and the heading scaled to the files' units, the run and the times as the
+// record has them. The compass point comes from the heading in radians, as
+// in the report.
+inline RoutePoint route_point(const PointRecord& record) {
+  const Waypoint& waypoint = record.waypoint;
+  const ChartPosition place = chart_position(waypoint.colatitude, waypoint.longitude);
   RoutePoint point{};
   point.latitude = scaled_value(
       kDegreesPerQuarterTurn - radians_to_degrees(place.colatitude), kCoordinateUnit);
   point.longitude = scaled_angle(radians_to_degrees(place.longitude), kCoordinateUnit,
                                  -kHalfTurnOfCoordinate);
-  point.nautical_miles = nautical_miles_of_arc(run_arc);
-  point.heading = scaled_angle(heading_degrees, kMeasureUnit, 0);
-  point.heading_degrees = heading_degrees;
-  point.heading_radians = heading;
+  point.nautical_miles = record.run_nautical_miles;
+  point.heading = scaled_angle(record.heading_degrees, kMeasureUnit, 0);
+  point.heading_degrees = record.heading_degrees;
+  point.heading_radians = waypoint.heading;
+  point.elapsed_minutes = record.elapsed_minutes;
+  point.minute = record.minute;
   return point;
-}
-
-inline RoutePoint route_point(double colatitude, double longitude, double heading,
-                              double run_arc) {
-  return route_point(colatitude, longitude, heading,
-                     static_cast<double>(radians_to_degrees(heading)), run_arc);
 }
 
 // 50°22'00" N: the report's position notation without its padding, in UTF-8,
@@ -205,13 +205,12 @@ inline void append_place_name(TextLine* line, ChartPosition place,
 }
 
 // "From where to where", for a route's name.
-inline void append_route_name(TextLine* line, const RouteEnds& ends,
-                              std::string_view second_mark) {
-  append_place_name(line,
-                    chart_position(ends.departure_colatitude, ends.departure_longitude),
+inline void append_route_name(TextLine* line, const Waypoint& departure,
+                              const Waypoint& arrival, std::string_view second_mark) {
+  append_place_name(line, chart_position(departure.colatitude, departure.longitude),
                     second_mark);
   append_text(line, " to ");
-  append_place_name(line, chart_position(ends.arrival_colatitude, ends.arrival_longitude),
+  append_place_name(line, chart_position(arrival.colatitude, arrival.longitude),
                     second_mark);
 }
 // ------------------------------------------------------------------ files --
@@ -258,20 +257,23 @@ inline void write_and_clear(TextLine* line, RouteFile* file) {
 
 // -------------------------------------------------------------- the rows --
 
-// What every writer receives as a route begins: its number in the file and
-// its ends.
+// What every writer receives as a route begins and as it ends: its number
+// in the file and the records of its two ends (for a voyage, the first leg's
+// departure and the last leg's arrival so far).
 struct RouteBegin {
   std::int64_t number;  // from 1
-  RouteEnds ends;
-  bool voyage;            // a route of legs, whose name counts them
-  std::int64_t legs;      // so far; all of them once the route ends
-  double nautical_miles;  // the whole length, once the route ends
+  const PointRecord& departure;
+  const PointRecord& arrival;
+  bool voyage;        // a route of legs, whose name counts them
+  std::int64_t legs;  // so far; all of them once the route ends
+  // The whole length, once the route ends.
+  double nautical_miles() const { return arrival.run_nautical_miles; }
 };
 
 // "From where to where", and for a voyage how many legs.
 inline void append_route_title(TextLine* line, const RouteBegin& route,
                                std::string_view second_mark) {
-  append_route_name(line, route.ends, second_mark);
+  append_route_name(line, route.departure.waypoint, route.arrival.waypoint, second_mark);
   if (!route.voyage) return;
   append_text(line, ", ");
   append_count(line, route.legs);
@@ -324,14 +326,14 @@ class PointText {
 // writer's own. The writers are called directly, not through a virtual
 // table, so that every point's text is written in one inlined pass.
 //
-// Each writer knows the run's passage plan (which columns and properties of
-// time it writes), and as a route ends receives its record again, whole: a
-// voyage's last arrival, legs and length.
+// Each writer holds a reference to the run's passage plan (which columns
+// and properties of time it writes), given as it is made; as a route ends
+// it receives the route's record again, whole: a voyage's last arrival,
+// legs and length.
 template <typename Writer>
-concept RouteWriter = requires(Writer writer, const RouteBegin& route,
-                               const RoutePoint& point, PointText* text, RouteFile* file,
-                               const PassagePlan& plan) {
-  writer.set_plan(plan);
+concept RouteWriter = std::constructible_from<Writer, const PassagePlan&> &&
+    requires(Writer writer, const RouteBegin& route, const RoutePoint& point,
+             PointText* text, RouteFile* file) {
   writer.write_header(file);
   writer.begin_route(route, file);
   writer.add_point(point, text, file);
@@ -339,15 +341,15 @@ concept RouteWriter = requires(Writer writer, const RouteBegin& route,
   writer.write_footer(file);
 };
 
-// The passage plan as every writer holds it.
+// The passage plan as every writer sees it: the run's own.
 class PlannedWriter {
  public:
-  void set_plan(const PassagePlan& plan) { plan_ = plan; }
+  explicit PlannedWriter(const PassagePlan& plan) : plan_(plan) {}
 
  protected:
   bool timed() const { return plan_.speed_knots > 0; }
   bool dated() const { return timed() && plan_.dated; }
-  PassagePlan plan_;
+  const PassagePlan& plan_;
 };
 
 }  // namespace gcnav::route_formats

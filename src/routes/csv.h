@@ -10,6 +10,8 @@ constexpr std::string_view kCsvColumns =
 
 class CsvWriter : public PlannedWriter {
  public:
+  using PlannedWriter::PlannedWriter;
+
   void write_header(RouteFile* file) {
     write_text(kCsvColumns, file);
     if (timed()) write_text(",elapsed_h", file);

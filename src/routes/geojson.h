@@ -218,6 +218,8 @@ inline void append_heading_degrees(TextLine* line, double degrees) {
 // first kHeldPoints in memory, the rest in an unnamed spill file.
 class GeojsonWriter : public PlannedWriter {
  public:
+  using PlannedWriter::PlannedWriter;
+
   void write_header(RouteFile* file) { write_text(kGeojsonHeader, file); }
 
   void begin_route(const RouteBegin&, RouteFile*) {
@@ -262,7 +264,6 @@ class GeojsonWriter : public PlannedWriter {
 
  private:
   void write_feature_head(const RouteBegin& route, RouteFile* file) const {
-    const RouteEnds& ends = route.ends;
     TextLine line;
     if (!first_feature_) append_text(&line, ",\n");
     append_text(&line, "{\"type\":\"Feature\",\"properties\":{\"route\":");
@@ -274,13 +275,12 @@ class GeojsonWriter : public PlannedWriter {
     write_and_clear(&line, file);
     append_text(&line, "\",\"distance_nm\":");
     const std::size_t before = line.length;
-    append_miles(&line, route.nautical_miles);
+    append_miles(&line, route.nautical_miles());
     if (line.length == before) append_text(&line, "null");
     append_text(&line, ",\"departure_heading\":");
-    append_heading_degrees(
-        &line, static_cast<double>(radians_to_degrees(ends.departure_heading)));
+    append_heading_degrees(&line, route.departure.heading_degrees);
     append_text(&line, ",\"arrival_heading\":");
-    append_heading_degrees(&line, ends.arrival_heading_degrees);
+    append_heading_degrees(&line, route.arrival.heading_degrees);
     write_line(line, file);
     if (timed()) write_passage_properties(route, file);
   }
@@ -297,16 +297,15 @@ class GeojsonWriter : public PlannedWriter {
                           .ptr;
     append_text(&line, ",\"speed_kn\":");
     append_text(&line, std::string_view(digits, static_cast<std::size_t>(end - digits)));
-    const double minutes = minutes_to_sail(plan_, route.nautical_miles);
     append_text(&line, ",\"duration_h\":");
     const std::size_t before = line.length;
-    append_hours(&line, minutes);
+    append_hours(&line, route.arrival.elapsed_minutes);
     if (line.length == before) append_text(&line, "null");
     if (dated()) {
       append_text(&line, ",\"departure_time\":");
-      append_coordinate_time(&line, minute_reached(plan_, 0));
+      append_coordinate_time(&line, route.departure.minute);
       append_text(&line, ",\"arrival_time\":");
-      append_coordinate_time(&line, minute_reached(plan_, minutes));
+      append_coordinate_time(&line, route.arrival.minute);
     }
     write_line(line, file);
   }

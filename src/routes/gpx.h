@@ -48,6 +48,8 @@ inline void append_heading_name(TextLine* line, const RoutePoint& point) {
 // points: a voyage's points wait in an unnamed spill file until then.
 class GpxWriter : public PlannedWriter {
  public:
+  using PlannedWriter::PlannedWriter;
+
   void write_header(RouteFile* file) { write_text(kGpxHeader, file); }
 
   void begin_route(const RouteBegin& route, RouteFile* file) {

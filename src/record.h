@@ -1,0 +1,131 @@
+// One record per point of a track, computed once and handed to every sink.
+//
+// The walk along a leg (track.h) gives positions and headings; here each
+// becomes a PointRecord that says all a sink may print of the point: where
+// it is and the heading to steer, how far the leg and the voyage have run,
+// how far the leg has to go, and with the run's passage plan the time to
+// reach it and its time of arrival. The report's waypoint table (table.h)
+// and every route format (routes.h) print from these records and derive
+// nothing of their own, so a field is added here once and printed by the
+// sinks that want it.
+//
+// Times are worked out from the distance run, never summed point by point:
+// the time to reach a point is its run from the voyage's departure over the
+// speed (passage.h), or from where a route file's leg took up its own.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "earth.h"
+#include "notation.h"
+#include "passage.h"
+#include "problem.h"
+#include "run.h"
+#include "track.h"
+
+namespace gcnav {
+
+// A leg's two ends, and the points between them that a walk yields.
+enum class PointKind { departure, along, arrival };
+
+struct PointRecord {
+  PointKind kind;
+  Waypoint waypoint;  // the position, and the heading to steer there (radians)
+  // The heading in degrees as it is printed: an arrival's as its solver
+  // gives it, every other one converted from the radians.
+  double heading_degrees;
+  double leg_run_arc;           // from the leg's departure
+  double leg_arc;               // the leg's whole length as sailed
+  double run_nautical_miles;    // from the voyage's departure
+  double to_go_nautical_miles;  // to the leg's arrival
+  double elapsed_minutes;       // with a speed: from the voyage's departure
+  std::int64_t minute;          // with a departure time: the minute reached
+};
+
+// Where a leg lies in its voyage. A problem that is no voyage's leg is a
+// voyage of one leg.
+struct LegPlace {
+  std::int64_t number = 1;  // in the voyage, from 1
+  double run_before_nautical_miles = 0;
+  bool voyage = false;  // one of the legs of a voyage (--voyage)
+  // A leg of a route file's voyage, whose schedule may give each leg its
+  // own speed and stays before it: the leg's plan; null: the run's.
+  const PassagePlan* plan = nullptr;
+};
+
+// The passage plan a leg sails by.
+inline const PassagePlan& plan_of(const RunConfig& run, const LegPlace& place) {
+  return place.plan != nullptr ? *place.plan : run.passage;
+}
+
+// A leg as the sinks receive it as it begins and as it ends: its place, its
+// two ends as points, and with a speed the time the leg alone takes.
+struct LegRecord {
+  LegPlace place;
+  PointRecord departure;
+  PointRecord arrival;
+  double leg_minutes;
+};
+
+// The record of a point `leg_run_arc` along a leg of `leg_arc`.
+inline PointRecord point_record(const RunConfig& run, const LegPlace& place,
+                                PointKind kind, const Waypoint& waypoint,
+                                double heading_degrees, double leg_run_arc,
+                                double leg_arc) {
+  PointRecord record{};
+  record.kind = kind;
+  record.waypoint = waypoint;
+  record.heading_degrees = heading_degrees;
+  record.leg_run_arc = leg_run_arc;
+  record.leg_arc = leg_arc;
+  const double leg_run = nautical_miles_of_arc(leg_run_arc);
+  record.run_nautical_miles = place.run_before_nautical_miles + leg_run;
+  record.to_go_nautical_miles = nautical_miles_of_arc(leg_arc) - leg_run;
+  record.minute = kBeyondCalendar;
+  const PassagePlan& plan = plan_of(run, place);
+  if (plan.speed_knots > 0) {
+    record.elapsed_minutes = minutes_at_run(plan, record.run_nautical_miles);
+    if (plan.dated) record.minute = minute_reached(plan, record.elapsed_minutes);
+  }
+  return record;
+}
+
+// The heading in degrees as the route files and the table print it.
+inline double heading_degrees_of(double heading) {
+  return static_cast<double>(radians_to_degrees(heading));
+}
+
+// A leg's record from its ends: the departure with the heading sailed from
+// it, the arrival with the heading on arriving (radians, and degrees as its
+// solver gives them), and the leg's length as sailed.
+inline LegRecord leg_record(const RunConfig& run, const LegPlace& place,
+                            const Waypoint& departure, const Waypoint& arrival,
+                            double arrival_heading_degrees, double leg_arc) {
+  LegRecord leg{};
+  leg.place = place;
+  leg.departure = point_record(run, place, PointKind::departure, departure,
+                               heading_degrees_of(departure.heading), 0, leg_arc);
+  leg.arrival = point_record(run, place, PointKind::arrival, arrival,
+                             arrival_heading_degrees, leg_arc, leg_arc);
+  const PassagePlan& plan = plan_of(run, place);
+  if (plan.speed_knots > 0) {
+    leg.leg_minutes = minutes_to_sail(plan, nautical_miles_of_arc(leg_arc));
+  }
+  return leg;
+}
+
+// Walks the legs (track.h) at the spacing and calls sink(PointRecord) at
+// every point between the track's ends, in order; `leg_arc` is the whole
+// track's length (a composite track's three legs make one leg of a voyage).
+template <typename Sink>
+void walk_records(const RunConfig& run, const LegPlace& place, std::span<const Leg> legs,
+                  const Spacing& spacing, double leg_arc, Sink&& sink) {
+  walk_track(legs, spacing, [&](const TrackPoint& point) {
+    sink(point_record(run, place, PointKind::along, point.waypoint,
+                      heading_degrees_of(point.waypoint.heading), point.run_arc,
+                      leg_arc));
+  });
+}
+
+}  // namespace gcnav

@@ -1,0 +1,34 @@
+// The report's waypoint table: a sink of the point records (record.h), one
+// line per point between a track's ends, "(KM PERCENT) Now at POSITION,
+// Heading HEADING", the kilometres and the percentage run along the leg;
+// with a speed the time to reach the point from the voyage's departure
+// ("after"), with a departure time its time of arrival ("ETA").
+#pragma once
+
+#include <cstdio>
+
+#include "calendar.h"
+#include "passage.h"
+#include "record.h"
+#include "text.h"
+
+namespace gcnav {
+
+class TableSink {
+ public:
+  TableSink(const PassagePlan& plan, std::FILE* out) : plan_(plan), out_(out) {}
+  // Writes a point between the ends; the ends are the report's own lines.
+  void add(const PointRecord& point);
+
+ private:
+  const PassagePlan& plan_;
+  std::FILE* out_;
+  DayPage page_;  // the date of the last time of arrival written
+};
+
+// The time a stretch of the run takes: "%4d d %2d h %2d min".
+void append_time_taken(TextLine* line, double minutes);
+// A minute of the calendar in UTC: "YYYY-MM-DD HH:MMZ".
+void append_time_of_day(TextLine* line, std::int64_t minute, DayPage* page);
+
+}  // namespace gcnav
