@@ -220,6 +220,8 @@ class RouteVoyage {
     place.number = voyage_.legs + 1;
     place.run_before_nautical_miles = voyage_.nautical_miles;
     place.plan = &leg_plan_;
+    place.departure_name = last_.name.view();
+    place.arrival_name = to.name.view();
     LegRecord leg{};
     if (report_problem(settings_, place, routes_, &problem, &leg, out_)) {
       report_table(settings_, leg, routes_, &problem, out_);

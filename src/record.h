@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "earth.h"
 #include "notation.h"
@@ -41,6 +42,9 @@ struct PointRecord {
   double to_go_nautical_miles;  // to the leg's arrival
   double elapsed_minutes;       // with a speed: from the voyage's departure
   std::int64_t minute;          // with a departure time: the minute reached
+  // A leg's end named in the route file it was read from (UTF-8); empty
+  // for every other point.
+  std::string_view name;
 };
 
 // Where a leg lies in its voyage. A problem that is no voyage's leg is a
@@ -52,6 +56,9 @@ struct LegPlace {
   // A leg of a route file's voyage, whose schedule may give each leg its
   // own speed and stays before it: the leg's plan; null: the run's.
   const PassagePlan* plan = nullptr;
+  // The names of the leg's ends in that file; empty for none.
+  std::string_view departure_name;
+  std::string_view arrival_name;
 };
 
 // The passage plan a leg sails by.
@@ -108,6 +115,8 @@ inline LegRecord leg_record(const RunConfig& run, const LegPlace& place,
                                heading_degrees_of(departure.heading), 0, leg_arc);
   leg.arrival = point_record(run, place, PointKind::arrival, arrival,
                              arrival_heading_degrees, leg_arc, leg_arc);
+  leg.departure.name = place.departure_name;
+  leg.arrival.name = place.arrival_name;
   const PassagePlan& plan = plan_of(run, place);
   if (plan.speed_knots > 0) {
     leg.leg_minutes = minutes_to_sail(plan, nautical_miles_of_arc(leg_arc));

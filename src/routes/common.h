@@ -158,6 +158,7 @@ struct RoutePoint {
   // kBeyondCalendar), as the record has them.
   double elapsed_minutes;
   std::int64_t minute;
+  std::string_view name;  // from a route file read, as the record has it
 };
 
 // A point record as the route files write it: the position on the chart
@@ -178,7 +179,39 @@ inline RoutePoint route_point(const PointRecord& record) {
   point.heading_radians = waypoint.heading;
   point.elapsed_minutes = record.elapsed_minutes;
   point.minute = record.minute;
+  point.name = record.name;
   return point;
+}
+
+// A name read from a route file within an XML element or attribute, and
+// within a JSON string: the characters each escapes. Control characters
+// never come (a name read has them as blanks).
+inline void append_xml_escaped(TextLine* line, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        append_text(line, "&amp;");
+        break;
+      case '<':
+        append_text(line, "&lt;");
+        break;
+      case '>':
+        append_text(line, "&gt;");
+        break;
+      case '"':
+        append_text(line, "&quot;");
+        break;
+      default:
+        append_char(line, c);
+    }
+  }
+}
+
+inline void append_json_escaped(TextLine* line, std::string_view text) {
+  for (const char c : text) {
+    if (c == '"' || c == '\\') append_char(line, '\\');
+    append_char(line, c);
+  }
 }
 
 // 50°22'00" N: the report's position notation without its padding, in UTF-8,

@@ -113,7 +113,10 @@ std::unique_ptr<RouteSource> read_routes(InputFormat format, std::FILE* in,
 // replaced by a stream that gives them again before the rest (the original
 // is kept open, and its descriptor read directly, as its reads would). A
 // terminal is not looked at: what is typed there is the line format.
-InputFormat recognise_format(std::FILE** in);
+InputFormat recognise_format(std::FILE** in, bool* names_points = nullptr);
+
+// *names_points tells whether the file may name its waypoints: a GPX or an
+// RTZ file, or a CSV file whose header row has a name column.
 
 // The record of a waypoint's name, cut and cleaned as above.
 WaypointName waypoint_name(std::string_view text);

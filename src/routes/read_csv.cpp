@@ -260,13 +260,14 @@ std::unique_ptr<RouteSource> csv_routes(std::FILE* in, InputPlace place) {
   return std::make_unique<CsvSource>(in, place);
 }
 
-bool csv_header_names_position(std::string_view header) {
+bool csv_header_names_position(std::string_view header, bool* names_points) {
   if (header.substr(0, 3) == "\xEF\xBB\xBF") header.remove_prefix(3);
   const char separator = separator_of(header);
   if (header.find(separator) == std::string_view::npos) return false;
   std::vector<std::string> fields;
   split_row(header, separator, &fields);
   const Columns columns = columns_of(fields);
+  *names_points = columns.name != kNoColumn;
   return columns.latitude != kNoColumn && columns.longitude != kNoColumn;
 }
 

@@ -134,13 +134,17 @@ bool first_line_complete(std::string_view bytes) {
   return bytes.find('\n') != std::string_view::npos || bytes.size() >= kLookedAt;
 }
 
-InputFormat format_of_first_line(std::string_view bytes) {
+InputFormat format_of_first_line(std::string_view bytes, bool* names_points) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   const std::size_t end = bytes.find('\n');
   if (end != std::string_view::npos) bytes = bytes.substr(0, end);
   const std::size_t first = bytes.find_first_not_of(" \t\r");
-  if (first != std::string_view::npos && bytes[first] == '<') return InputFormat::xml;
-  if (csv_header_names_position(bytes)) return InputFormat::csv;
+  *names_points = false;
+  if (first != std::string_view::npos && bytes[first] == '<') {
+    *names_points = true;
+    return InputFormat::xml;
+  }
+  if (csv_header_names_position(bytes, names_points)) return InputFormat::csv;
   return InputFormat::line;
 }
 
@@ -283,7 +287,10 @@ std::unique_ptr<RouteSource> read_routes(InputFormat format, std::FILE* in,
   return std::make_unique<XmlSource>(in, place, format);
 }
 
-InputFormat recognise_format(std::FILE** in) {
+InputFormat recognise_format(std::FILE** in, bool* names_points) {
+  bool named = false;
+  if (names_points == nullptr) names_points = &named;
+  *names_points = false;
   const int descriptor = fileno(*in);
   if (descriptor < 0 || isatty(descriptor) != 0) return InputFormat::line;
   std::string bytes;
@@ -293,8 +300,8 @@ InputFormat recognise_format(std::FILE** in) {
   if (start >= 0) {
     const ssize_t got = pread(descriptor, buffer, sizeof buffer, start);
     if (got >= 0) {
-      return format_of_first_line(
-          std::string_view(buffer, static_cast<std::size_t>(got)));
+      return format_of_first_line(std::string_view(buffer, static_cast<std::size_t>(got)),
+                                  names_points);
     }
     // Unreadable (a directory): the reading of the line format says so.
     if (errno != ESPIPE) return InputFormat::line;
@@ -311,7 +318,7 @@ InputFormat recognise_format(std::FILE** in) {
     replay.size += static_cast<std::size_t>(got);
   }
   const InputFormat format =
-      format_of_first_line(std::string_view(replay.looked_at, replay.size));
+      format_of_first_line(std::string_view(replay.looked_at, replay.size), names_points);
   const cookie_io_functions_t functions{replay_read, nullptr, nullptr, nullptr};
   std::FILE* replayed = fopencookie(&replay, "r", functions);
   if (replayed != nullptr) *in = replayed;

@@ -67,6 +67,6 @@ bool check_position(std::string_view latitude, std::string_view longitude,
 // The CSV reader (read_csv.cpp), and whether a first line is a CSV header
 // row that names a latitude and a longitude column.
 std::unique_ptr<RouteSource> csv_routes(std::FILE* in, InputPlace place);
-bool csv_header_names_position(std::string_view header);
+bool csv_header_names_position(std::string_view header, bool* names_points);
 
 }  // namespace gcnav::route_input
