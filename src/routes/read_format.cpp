@@ -138,6 +138,7 @@ InputFormat format_of_first_line(std::string_view bytes, bool* names_points) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   const std::size_t end = bytes.find('\n');
   if (end != std::string_view::npos) bytes = bytes.substr(0, end);
+  if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
   const std::size_t first = bytes.find_first_not_of(" \t\r");
   *names_points = false;
   if (first != std::string_view::npos && bytes[first] == '<') {

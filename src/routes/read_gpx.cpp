@@ -109,6 +109,7 @@ class GpxFormat final : public XmlFormat {
   }
 
   void end(const XmlName& name, int depth) override {
+    if (depth == 1) end_line_ = reader_->line();
     if (in_point_ && depth == point_depth_) return end_point();
     if (in_point_ && depth == point_depth_ + 1 && in_gpx(name) && name.local == "name") {
       point_.name = waypoint_name(reader_->text());
@@ -217,7 +218,7 @@ class GpxFormat final : public XmlFormat {
   RouteEvent document_ended(RouteItem* item) {
     if (had_route_) return RouteEvent::input_ends;
     if (held_.count() < 2) {
-      reader_->refuse_at(reader_->line(),
+      reader_->refuse_at(end_line_ != 0 ? end_line_ : reader_->line(),
                          held_.count() == 0
                              ? "no route: the GPX file holds neither <rte> nor <wpt>"
                              : "one waypoint (<wpt>) and no route: a route needs two or "
@@ -260,6 +261,7 @@ class GpxFormat final : public XmlFormat {
   bool announced_ = false;
   bool in_point_ = false;
   bool had_route_ = false;
+  unsigned long end_line_ = 0;  // of the document's end tag
   int point_depth_ = 0;
   std::size_t points_ = 0;
   double point_speed_ = 0;      // of the leg departing from the point read
