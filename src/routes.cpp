@@ -109,9 +109,7 @@ void for_each_open_format(Routes* routes, Act&& act) {
 
 // Every writer of an open file writes the point, numbered in its route.
 void add_point(Routes* routes, const PointRecord& record) {
-  RoutePoint point = route_point(record);
-  point.route = routes->number;
-  point.number = ++routes->points;
+  const RoutePoint point = route_point(record, routes->number, ++routes->points);
   PointText text(point);
   for_each_open_format(routes, [&](auto& writer, RouteFile* file) {
     writer.add_point(point, &text, file);

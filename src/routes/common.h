@@ -137,50 +137,38 @@ inline ChartPosition chart_position(double colatitude, double longitude) {
   return place;
 }
 
-// A point of a route as every writer receives it: its number, latitude in
-// [-90, 90] and longitude in [-180, 180) in units of 10^-7 degree, the
-// distance run, and the heading to steer there in [0, 360) in units of
-// 10^-4 degree and in the notation of the report's table (whole seconds and
-// the compass point). Every field but the numbering comes from the point's
-// record (record.h); a field that some format prints is added there, copied
-// here by route_point, and written by the writers that print it.
+// A point of a route as every writer receives it: its numbers, its
+// latitude in [-90, 90] and longitude in [-180, 180) in units of 10^-7
+// degree and its heading in [0, 360) in units of 10^-4 degree, scaled once
+// for every format, and the point's record itself (record.h), from which
+// the writers print everything else: the run, the heading in the notation
+// of the report's table, the times. A field that some format prints is
+// added to the record, and printed by the writers that want it.
 struct RoutePoint {
   std::int64_t route;   // its number in the file, from 1
   std::int64_t number;  // of the point in its route, from 1
   std::int64_t latitude;
   std::int64_t longitude;
-  double nautical_miles;  // run from the departure
   std::int64_t heading;
-  double heading_degrees;  // as the report converts it, for the table's notation
-  double heading_radians;  // for the compass point
-  // With a speed: the minutes to reach the point from the departure; with a
-  // departure time too, the minute of the calendar reached (or
-  // kBeyondCalendar), as the record has them.
-  double elapsed_minutes;
-  std::int64_t minute;
-  std::string_view name;  // from a route file read, as the record has it
+  const PointRecord& record;
 };
 
-// A point record as the route files write it: the position on the chart
-// and the heading scaled to the files' units, the run and the times as the
-// record has them. The compass point comes from the heading in radians, as
-// in the report.
-inline RoutePoint route_point(const PointRecord& record) {
+// A point record as the route files write it: the position on the chart and
+// the heading scaled to the files' units.
+inline RoutePoint route_point(const PointRecord& record, std::int64_t route,
+                              std::int64_t number) {
   const Waypoint& waypoint = record.waypoint;
   const ChartPosition place = chart_position(waypoint.colatitude, waypoint.longitude);
-  RoutePoint point{};
-  point.latitude = scaled_value(
-      kDegreesPerQuarterTurn - radians_to_degrees(place.colatitude), kCoordinateUnit);
-  point.longitude = scaled_angle(radians_to_degrees(place.longitude), kCoordinateUnit,
-                                 -kHalfTurnOfCoordinate);
-  point.nautical_miles = record.run_nautical_miles;
-  point.heading = scaled_angle(record.heading_degrees, kMeasureUnit, 0);
-  point.heading_degrees = record.heading_degrees;
-  point.heading_radians = waypoint.heading;
-  point.elapsed_minutes = record.elapsed_minutes;
-  point.minute = record.minute;
-  point.name = record.name;
-  return point;
+  return RoutePoint{
+      route,
+      number,
+      scaled_value(kDegreesPerQuarterTurn - radians_to_degrees(place.colatitude),
+                   kCoordinateUnit),
+      scaled_angle(radians_to_degrees(place.longitude), kCoordinateUnit,
+                   -kHalfTurnOfCoordinate),
+      scaled_angle(record.heading_degrees, kMeasureUnit, 0),
+      record,
+  };
 }
 
 // A name read from a route file within an XML element or attribute, and
@@ -340,7 +328,7 @@ class PointText {
     latitude_end_ = text_.length;
     append_scaled<kCoordinateDecimals>(&text_, point_.longitude);
     longitude_end_ = text_.length;
-    append_miles(&text_, point_.nautical_miles);
+    append_miles(&text_, point_.record.run_nautical_miles);
     formatted_ = true;
   }
 

@@ -41,15 +41,16 @@ class CsvWriter : public PlannedWriter {
     append_scaled<kMeasureDecimals>(&line, point.heading);
     if (timed()) {
       append_char(&line, ',');
-      append_hours(&line, point.elapsed_minutes);
+      append_hours(&line, point.record.elapsed_minutes);
     }
     if (dated()) {
       append_char(&line, ',');
-      if (point.minute != kBeyondCalendar) append_iso_minute(&line, point.minute);
+      if (point.record.minute != kBeyondCalendar)
+        append_iso_minute(&line, point.record.minute);
     }
     if (named_) {
       append_char(&line, ',');
-      if (!point.name.empty()) append_quoted(&line, point.name);
+      if (!point.record.name.empty()) append_quoted(&line, point.record.name);
     }
     append_text(&line, "\r\n");
     write_line(line, file);

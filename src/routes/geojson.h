@@ -230,8 +230,8 @@ class GeojsonWriter : public PlannedWriter {
   }
 
   void add_point(const RoutePoint& point, PointText*, RouteFile* file) {
-    const PlanePoint plane{point.longitude, point.latitude, point.minute};
-    if (!point.name.empty()) write_named_point(point, plane, file);
+    const PlanePoint plane{point.longitude, point.latitude, point.record.minute};
+    if (!point.record.name.empty()) write_named_point(point, plane, file);
     PlanePoint drawn = plane;
     if (drawing_.draw(&drawn) != 0) crosses_ = true;
     if (first_side_ == 0) first_side_ = drawing_.side();
@@ -275,7 +275,7 @@ class GeojsonWriter : public PlannedWriter {
     append_text(&line, ",\"point\":");
     append_count(&line, point.number);
     append_text(&line, ",\"name\":\"");
-    append_json_escaped(&line, point.name);
+    append_json_escaped(&line, point.record.name);
     append_text(&line, "\"},\"geometry\":{\"type\":\"Point\",\"coordinates\":");
     append_position(&line, plane);
     append_text(&line, "}}");

@@ -63,14 +63,14 @@ class NamesMet {
 
 // The heading in the table's notation: 282°33'12" (WNW).
 inline void append_heading_name(TextLine* line, const RoutePoint& point) {
-  const DmsAngle heading = degrees_to_dms(point.heading_degrees);
+  const DmsAngle heading = degrees_to_dms(point.record.heading_degrees);
   append_int(line, heading.degrees, 0);
   append_text(line, kUtf8DegreeSign);
   append_two_digits(line, magnitude(heading.minutes));
   append_char(line, '\'');
   append_two_digits(line, magnitude(heading.seconds));
   append_text(line, "\" (");
-  append_text(line, compass_point_name(point.heading_radians));
+  append_text(line, compass_point_name(point.record.waypoint.heading));
   append_char(line, ')');
 }
 
@@ -95,13 +95,13 @@ class GpxWriter : public PlannedWriter {
     append_text(&line, "\" lon=\"");
     append_text(&line, text->longitude());
     append_text(&line, "\">");
-    if (dated() && point.minute != kBeyondCalendar) {
+    if (dated() && point.record.minute != kBeyondCalendar) {
       append_text(&line, "<time>");
-      append_iso_minute(&line, point.minute);
+      append_iso_minute(&line, point.record.minute);
       append_text(&line, "</time>");
     }
     append_text(&line, "<name>");
-    if (point.name.empty()) {
+    if (point.record.name.empty()) {
       append_waypoint_name(&line, point.route, point.number);
     } else {
       append_unique_name(&line, point);
@@ -134,7 +134,7 @@ class GpxWriter : public PlannedWriter {
  private:
   void append_unique_name(TextLine* line, const RoutePoint& point) {
     const std::size_t start = line->length;
-    append_xml_escaped(line, point.name);
+    append_xml_escaped(line, point.record.name);
     if (!names_.met(std::string_view(line->bytes + start, line->length - start))) return;
     append_char(line, ' ');
     append_waypoint_name(line, point.route, point.number);
