@@ -36,6 +36,8 @@ using gcnav_test::TempDir;
 using gcnav_test::write_file;
 
 const fs::path kRoutes = gcnav_test::kFixtures / "routes";
+// The RTZ passage plan of the examples, worked out by hand below.
+const fs::path kPassage = fs::path(GCNAV_SOURCE_DIR) / "examples" / "equator-passage.rtz";
 const fs::path kData = fs::path(GCNAV_SOURCE_DIR) / "tests" / "data";
 const fs::path kRtzSchemas = "/work/shared/data/rtz";
 // The sphere whose nautical mile is a minute of arc, for GeodSolve -e.
@@ -132,7 +134,7 @@ TEST(RouteInput, HostileFilesGetOneMessageNamingTheFileAndLine) {
   TempDir dir;
   const fs::path fifo = dir / "secret";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const std::string schedule = read_file(kRoutes / "schedule.rtz");
+  const std::string schedule = read_file(kPassage);
   const std::vector<HostileFile> files = {
       {"laughs.gpx",
        "<?xml version=\"1.0\"?>\n<!DOCTYPE gpx [\n <!ENTITY a \"aaaaaaaaaa\">\n"
@@ -273,7 +275,7 @@ constexpr char kScheduleByHand[] =
     "Arrival time     2027-03-01 22:30Z\n";
 
 TEST(RouteInput, RtzScheduleAsWorkedOutByHand) {
-  const fs::path rtz = kRoutes / "schedule.rtz";
+  const fs::path rtz = kPassage;
   const RunResult valid =
       gcnav_test::run_shell("xmllint --noout --schema " +
                             (kRtzSchemas / "rtz-1_1.xsd").string() + " " + rtz.string());
@@ -296,9 +298,8 @@ TEST(RouteInput, RtzScheduleAsWorkedOutByHand) {
 // The command line's speed and departure win over the file's; the stay is
 // still the file's. 10 hours a leg at 6 knots.
 TEST(RouteInput, CommandLineWinsOverTheSchedule) {
-  const RunResult run =
-      run_gcnav(RunOptions{.args = {"--speed=6", "--depart=2027-03-02T00:00Z",
-                                    (kRoutes / "schedule.rtz").string()}});
+  const RunResult run = run_gcnav(
+      RunOptions{.args = {"--speed=6", "--depart=2027-03-02T00:00Z", kPassage.string()}});
   EXPECT_EQ(run.exit_code(), 0) << run.err;
   EXPECT_TRUE(lines_starting(run.out, "Speed ").empty());
   EXPECT_TRUE(lines_starting(run.out, "Departure 2").empty());
@@ -467,8 +468,8 @@ TEST(RouteInput, WaypointsWhereGpsbabelReadsThem) {
 // named as the file named them.
 TEST(RouteInput, GpxOfARouteReadKeepsItsNames) {
   TempDir dir;
-  const RunResult run = gcnav_in(dir, {"--gpx=v.gpx", "--geojson=v.json",
-                                       (kRoutes / "schedule.rtz").string(), "v.report"});
+  const RunResult run =
+      gcnav_in(dir, {"--gpx=v.gpx", "--geojson=v.json", kPassage.string(), "v.report"});
   ASSERT_EQ(run.exit_code(), 0) << run.err;
   const RunResult valid = gcnav_test::run_shell("xmllint --noout --schema '" +
                                                 (kData / "gpx-1.1.xsd").string() + "' '" +
@@ -572,7 +573,7 @@ TEST(RouteInput, OwnRouteFilesReadBackGiveTheSameVoyage) {
        {"--voyage", "--every=100", (examples / "falmouth-antigua.txt").string()}},
       {"--earth=wgs84", {"--voyage", (examples / "falmouth-antigua.txt").string()}},
       {"--earth=sphere", {(kRoutes / "opencpn.gpx").string()}},
-      {"--earth=wgs84", {(kRoutes / "schedule.rtz").string()}},
+      {"--earth=wgs84", {kPassage.string()}},
   };
   for (const Trip& trip : trips) {
     SCOPED_TRACE(std::string(trip.earth) + " " + trip.first.back());
@@ -621,7 +622,7 @@ TEST(RouteInput, FromForcesTheFormat) {
             std::string::npos)
       << run.err;
   // An RTZ forced to be GPX is refused, naming what it is.
-  run = gcnav_in(dir, {"--from=gpx", (kRoutes / "schedule.rtz").string()});
+  run = gcnav_in(dir, {"--from=gpx", kPassage.string()});
   EXPECT_EQ(run.exit_code(), 1);
   EXPECT_NE(run.err.find("the document is <route> of namespace "
                          "'http://www.cirm.org/RTZ/1/1', not GPX 1.1"),
@@ -643,8 +644,7 @@ TEST(RouteInput, ProblemsThroughAPipeReadAsEver) {
   EXPECT_EQ(run.exit_code(), 0);
   EXPECT_EQ(run.out, report);
   // And a route file through a pipe.
-  const RunResult route =
-      run_gcnav(RunOptions{.input = read_file(kRoutes / "schedule.rtz")});
+  const RunResult route = run_gcnav(RunOptions{.input = read_file(kPassage)});
   EXPECT_EQ(route.exit_code(), 0) << route.err;
   EXPECT_EQ(without_table(route.out), kScheduleByHand);
 }
