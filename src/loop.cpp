@@ -156,9 +156,9 @@ class RouteVoyage {
   }
 
   void add(const route_input::WaypointRead& waypoint) {
-    const LegEnd end = leg_end_of(waypoint);
-    if (waypoints_++ > 0) sail(end, waypoint.leg_speed_knots);
-    last_ = end;
+    next_ = leg_end_of(waypoint);
+    if (waypoints_++ > 0) sail(waypoint.leg_speed_knots);
+    last_ = next_;
     stay_minutes_ = waypoint.stay_minutes;
   }
 
@@ -204,8 +204,13 @@ class RouteVoyage {
     }
   }
 
-  void sail(const LegEnd& to, double file_speed) {
-    NavProblem problem = leg_between(last_, to);
+  void sail(double file_speed) {
+    // The route files hold the records of the voyage's first departure and
+    // of the last arrival until the route ends: their names stay here.
+    if (voyage_.legs == 0) first_ = last_;
+    const LegEnd& from = voyage_.legs == 0 ? first_ : last_;
+    const LegEnd& to = next_;
+    NavProblem problem = leg_between(from, to);
     write_leg_title(voyage_.legs + 1, name_of(last_), name_of(to), out_);
     bool from_file = false;
     const double speed = leg_speed(file_speed, &from_file);
@@ -220,7 +225,7 @@ class RouteVoyage {
     place.number = voyage_.legs + 1;
     place.run_before_nautical_miles = voyage_.nautical_miles;
     place.plan = &leg_plan_;
-    place.departure_name = last_.name.view();
+    place.departure_name = from.name.view();
     place.arrival_name = to.name.view();
     LegRecord leg{};
     if (report_problem(settings_, place, routes_, &problem, &leg, out_)) {
@@ -235,7 +240,9 @@ class RouteVoyage {
   std::FILE* out_;
   Voyage voyage_;
   unsigned long waypoints_ = 0;
-  LegEnd last_{};
+  LegEnd first_{};           // the voyage's first waypoint
+  LegEnd last_{};            // the waypoint before, where the leg departs
+  LegEnd next_{};            // the waypoint read, where the leg arrives
   double stay_minutes_ = 0;  // at last_, before the next leg departs
   double route_speed_ = 0;
   PassagePlan plan_;      // of the leg being planned, and then sailed

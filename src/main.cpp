@@ -111,6 +111,9 @@ bool replace_files(gcnav::OutputFile* const* files, std::size_t count,
 // renames happen with the signals held.
 int run(gcnav::Settings settings) {
   std::FILE* in = open_input(settings.input_file);
+  // Messages name what is really read (before `in` may become a stream that
+  // gives the first line looked at again).
+  if (in == stdin) settings.input_file = nullptr;
   // What INPUT holds is known before the route files begin: a route file
   // read may name its points.
   bool names_points = false;
@@ -132,8 +135,6 @@ int run(gcnav::Settings settings) {
 
   gcnav::OutputFile report;
   open_report(settings.output_file, &report);
-  // Messages name what is really read or written.
-  if (in == stdin) settings.input_file = nullptr;
   settings.output_file = report.name;
 
   const gcnav::OutputMode mode = gcnav::output_mode_of(report.stream);

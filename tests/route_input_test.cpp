@@ -216,6 +216,21 @@ TEST(RouteInput, HostileFilesGetOneMessageNamingTheFileAndLine) {
   }
 }
 
+// Standard input is named so, by "-" too, a route file on a pipe as well.
+TEST(RouteInput, StandardInputIsNamedSo) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"-"}}) {
+    const RunResult route = run_gcnav(RunOptions{.args = args, .input = "lat,lon\n1,2\n"});
+    EXPECT_EQ(route.exit_code(), 1);
+    EXPECT_EQ(route.err,
+              "gcnav: standard input:2: error: a route of one waypoint: a route needs two "
+              "or more\n");
+    const RunResult line = run_gcnav(RunOptions{.args = args, .input = "91\n"});
+    EXPECT_TRUE(line.err.starts_with("gcnav: standard input:1: warning: latitude '91'"))
+        << line.err;
+  }
+}
+
 // An OUTPUT file is not replaced by the report of a refused file, as for any
 // input that cannot be read.
 TEST(RouteInput, RefusedFileLeavesTheOutputAsItWas) {
