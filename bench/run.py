@@ -31,7 +31,9 @@ and without a passage plan (--speed --depart: a time of day on every line;
 target: at most 10 % slower); and on either earth the tables of composite
 tracks (--limit, on problems whose great circles mostly run poleward of it)
 and tables by meridian (--meridians, on the inverse problems) against the
-floor printing them.
+floor printing them; and the cost a byte of writing RTZ and NMEA (--rtz,
+--nmea, a voyage's every crossing of a meridian a waypoint) against the
+report's own (target: no more).
 
 Last, a GPX route of 100,000 points read into its plan (--csv) against
 gpsbabel converting the same file to CSV (when installed).
@@ -429,6 +431,7 @@ def main():
     ellipsoid_benchmark(tools, file, args.runs, args.direct, args.inverse)
     passage_benchmark(tools, file, args.runs, args.inverse)
     composite_benchmark(tools, file, args.runs, args.inverse, rng)
+    exchange_benchmark(tools, file, args.runs, args.inverse)
     route_input_benchmark(tools, file, args.runs, rng)
 
 
@@ -705,6 +708,70 @@ def composite_benchmark(tools, file, runs, inverse_count, rng):
         checks.append((value >= 1.0, f"{workload} table lines/s >= 1.0x the floor: "
                                      f"{value:.2f}x"))
     print("\nTargets of composite tracks and tables by meridian:")
+    for holds, text in checks:
+        print(f"  {'holds' if holds else 'FAILS'}  {text}")
+
+
+# ------------------------------------------------- routes for the bridge --
+
+EXCHANGE_SEED = SEED + 24
+EXCHANGE_OPTIONS = ["--voyage", "--meridians=0.30", "--speed=12", "--depart=2027-01-05T08:00Z"]
+
+
+def joined_legs(count, rng):
+    """A voyage of `count` legs, each departing where the one before arrived,
+    between places within 70 degrees of the equator."""
+    places = [(rng.randint(-70 * 3600, 70 * 3600), rng.randint(-180 * 3600, 180 * 3600))
+              for _ in range(count + 1)]
+    return [places[i] + places[i + 1] for i in range(count)]
+
+
+def exchange_benchmark(tools, file, runs, inverse_count):
+    """The cost of writing RTZ and NMEA (--rtz, --nmea) per byte, against the
+    report's own: a voyage by meridians every half degree (every crossing a
+    waypoint of both files, every one a line of the report), with a passage
+    plan, so that RTZ writes both its schedules. A file's cost is the time
+    its run takes beyond the run without it, over the bytes it writes; the
+    report's, its run's time over the report's bytes. Interleaved runs of
+    their own, and the peak memory of each."""
+    legs = max(inverse_count // 2, 2)
+    write_gcnav_inverse(file("exchange.txt"), joined_legs(legs, random.Random(EXCHANGE_SEED)))
+    command = [tools.gcnav] + EXCHANGE_OPTIONS
+    report = file("exchange_report.out")
+    subjects = {"report": Subject("report", "exchange", command + [file("exchange.txt"), report],
+                                  report)}
+    for kind in ("rtz", "nmea"):
+        target = file(f"exchange.{kind}")
+        output = file(f"exchange_{kind}.out")
+        subjects[kind] = Subject(kind, "exchange",
+                                 command + [f"--{kind}={target}", file("exchange.txt"),
+                                            output], output)
+        subjects[kind].extra_outputs = [target]
+    print(f"\nRoutes for the bridge: a voyage of {legs:,} legs by meridians "
+          f"({' '.join(EXCHANGE_OPTIONS)}), with --rtz and with --nmea: {runs} "
+          f"interleaved runs of each, medians")
+    for _ in range(runs):
+        for s in subjects.values():
+            s.run_once(tools)
+    for kind in ("rtz", "nmea"):
+        if not same_bytes(subjects[kind].output, report):
+            sys.exit(f"run.py: the report with --{kind} is not the report without it")
+    base = subjects["report"]
+    base_bytes = os.path.getsize(report)
+    base_ns = base.median() / base_bytes * 1e9
+    print(f"  report   {base_bytes / 1e6:9.1f} MB in {base.median():8.4f} s: "
+          f"{base_ns:6.2f} ns a byte, peak {max(base.peak_kib):,} KiB")
+    checks = []
+    for kind in ("rtz", "nmea"):
+        s = subjects[kind]
+        size = os.path.getsize(file(f"exchange.{kind}"))
+        extra = s.median() - base.median()
+        ns = extra / size * 1e9
+        print(f"  {kind:<8} {size / 1e6:9.1f} MB in {extra:8.4f} s more: {ns:6.2f} ns a "
+              f"byte, peak {max(s.peak_kib):,} KiB")
+        checks.append((ns <= base_ns, f"--{kind} costs no more a byte than the report: "
+                                      f"{ns:.2f} ns against {base_ns:.2f} ns"))
+    print("\nTargets of the routes for the bridge:")
     for holds, text in checks:
         print(f"  {'holds' if holds else 'FAILS'}  {text}")
 

@@ -34,6 +34,7 @@ enum OptionCode : int {
   kSpeed,
   kDepart,
   kVoyage,
+  kLegs,
   kFrom,
   // A route file's option is this plus the number of its RouteFormat.
   kRouteFile = 1024,
@@ -64,6 +65,7 @@ constexpr option kOptionsAfterRoutes[] = {
     {"speed", required_argument, nullptr, kSpeed},
     {"depart", required_argument, nullptr, kDepart},
     {"voyage", no_argument, nullptr, kVoyage},
+    {"legs", required_argument, nullptr, kLegs},
     {"from", required_argument, nullptr, kFrom},
 };
 constexpr std::size_t kOptionCount =
@@ -319,6 +321,13 @@ bool take_option(int code, const char* value, Settings* settings, AngleTexts* an
     case kVoyage:
       settings->voyage = true;
       return true;
+    case kLegs:
+      if (text == "great-circle" || text == "rhumb") {
+        settings->legs = text == "rhumb" ? LegGeometry::rhumb : LegGeometry::great_circle;
+        return true;
+      }
+      *error = "--legs takes 'great-circle' or 'rhumb', not '" + shown_name(value) + "'";
+      return false;
     case kFrom:
       if (route_input::input_format_named(text, &settings->input_format)) {
         settings->input_format_forced = true;

@@ -61,6 +61,10 @@ Leg inverse_leg(EarthModel earth, const NavProblem& problem) {
   return Leg{earth, LegKind::to_arrival, problem, problem.distance_arc};
 }
 
+Leg rhumb_leg(EarthModel earth, const NavProblem& problem) {
+  return Leg{earth, LegKind::rhumb, problem, problem.distance_arc};
+}
+
 namespace {
 
 // A point on the limit, heading along it.

@@ -68,8 +68,10 @@ const Earth& earth_of(EarthModel earth);
 // tangent legs, the geodesics through a vertex on the limit (the departure
 // of `ends`, heading due east or west) run from start_arc along them, and a
 // leg along the limit's parallel from the departure of `ends`; GeographicLib
-// lays out both on every earth, as it solves the sailings.
-enum class LegKind { to_arrival, on_heading, tangent, along_parallel };
+// lays out both on every earth, as it solves the sailings. A rhumb leg is the
+// rhumb line from the departure of `ends` to its arrival, on one course,
+// which GeographicLib lays out on every earth too.
+enum class LegKind { to_arrival, on_heading, tangent, along_parallel, rhumb };
 struct Leg {
   EarthModel earth;
   LegKind kind;
@@ -147,12 +149,27 @@ inline Track track_on(EarthModel earth, const NavProblem& problem) {
 inline Sailings sailings_on(EarthModel earth, const NavProblem& problem) {
   return on_earth(earth, [&](auto model) { return model.sailings(problem); });
 }
+// The inverse problem sailed as a rhumb line: its length and its one course.
+inline Track rhumb_track_on(EarthModel earth, const NavProblem& problem) {
+  return on_earth(earth, [&](auto model) {
+    return ellipsoid_rhumb_track(model.earth().rhumb, problem);
+  });
+}
+
+// Whether a problem's leg is sailed as a rhumb line. A direct problem is
+// always a great circle, the track its heading starts; a leg the input gave
+// no geometry to has the run's by now (a plain run: the great circle).
+inline bool sailed_as_rhumb(const NavProblem& problem) {
+  return problem.heading_given == 0 && problem.geometry == LegGeometry::rhumb;
+}
 
 // The track of a direct problem, as it is sailed forward from the departure
 // (see each model's sailed_forward), and of an inverse problem already
 // solved (its distance and departure heading in the record).
 Leg direct_leg(EarthModel earth, const NavProblem& problem);
 Leg inverse_leg(EarthModel earth, const NavProblem& problem);
+// An inverse problem already solved as a rhumb line (rhumb_track_on).
+Leg rhumb_leg(EarthModel earth, const NavProblem& problem);
 
 // Calls visit(course) with the leg laid out once on its earth. A template,
 // so that a walk along the course is compiled for each course type, with no
@@ -160,7 +177,9 @@ Leg inverse_leg(EarthModel earth, const NavProblem& problem);
 template <typename Visit>
 void with_course(const Leg& leg, Visit&& visit) {
   on_earth(leg.earth, [&](auto model) {
-    if (leg.kind == LegKind::tangent) {
+    if (leg.kind == LegKind::rhumb) {
+      visit(rhumb_course(model.earth().rhumb, leg.ends));
+    } else if (leg.kind == LegKind::tangent) {
       visit(vertex_course(model.earth().geodesic, leg.ends, leg.start_arc));
     } else if (leg.kind == LegKind::along_parallel) {
       visit(parallel_course(model.earth().geodesic, leg.ends));
@@ -190,6 +209,12 @@ void composite_legs(EarthModel earth, const Composite& composite,
 
 // Where a leg ends, and the heading there.
 Waypoint end_of(const Leg& leg);
+
+// Whether a leg runs on a rhumb line, one constant course: a rhumb-line leg,
+// and a composite track's run along its limit (a parallel is a rhumb line).
+inline bool on_rhumb_line(const Leg& leg) {
+  return leg.kind == LegKind::rhumb || leg.kind == LegKind::along_parallel;
+}
 
 // An arc as nautical miles: one nautical mile is one minute of arc. Inline:
 // the route files ask it at every point. The arc of the largest distance a

@@ -241,6 +241,62 @@ Sailings ellipsoid_sailings(const Geodesic& geodesic, const Rhumb& rhumb,
   return sailings;
 }
 
+// ---- the rhumb line as a track
+
+namespace {
+
+struct RhumbSolution {
+  GeographicPoint departure;
+  double metres;
+  double azimuth;  // degrees, in [-180, 180]
+};
+
+bool at_a_pole(const GeographicPoint& point) {
+  return std::fabs(point.latitude) == kDegreesPerQuarterTurn;
+}
+
+// A rhumb line to or from a pole is the meridian of its other end, sailed
+// due north or south. (GeographicLib lays it to a point a hair off the
+// pole, where the longitude the pole is given turns the course a fraction of
+// a degree off north or south, and the line winds round the pole in its
+// last millimetres.)
+RhumbSolution rhumb_between(const Rhumb& rhumb, const NavProblem& problem) {
+  RhumbSolution solution{departure_of(problem), 0, 0};
+  GeographicPoint arrival = arrival_of(problem);
+  if (at_a_pole(arrival)) arrival.longitude = solution.departure.longitude;
+  if (at_a_pole(solution.departure)) solution.departure.longitude = arrival.longitude;
+  rhumb.Inverse(solution.departure.latitude, solution.departure.longitude,
+                arrival.latitude, arrival.longitude, solution.metres, solution.azimuth);
+  return solution;
+}
+
+}  // namespace
+
+Track ellipsoid_rhumb_track(const Rhumb& rhumb, const NavProblem& problem) {
+  const RhumbSolution solution = rhumb_between(rhumb, problem);
+  Track track{};
+  track.distance_arc = arc_of_metres(solution.metres);
+  track.departure_heading = heading_radians(solution.azimuth);
+  track.arrival_heading_degrees = heading_degrees(solution.azimuth);
+  track.arrival_heading = track.departure_heading;
+  track.arrival_angle = kPi - track.arrival_heading;
+  return track;
+}
+
+RhumbCourse rhumb_course(const Rhumb& rhumb, const NavProblem& problem) {
+  const RhumbSolution solution = rhumb_between(rhumb, problem);
+  return RhumbCourse{rhumb.Line(solution.departure.latitude, solution.departure.longitude,
+                                solution.azimuth)};
+}
+
+Waypoint waypoint_on(const RhumbCourse& course, double position) {
+  double latitude = 0;
+  double longitude = 0;
+  course.line.Position(metres_of_arc(position), latitude, longitude);
+  return Waypoint{colatitude_of(latitude), radians_of(longitude),
+                  heading_radians(course.line.Azimuth())};
+}
+
 // ---- composite sailing
 
 namespace {
@@ -516,6 +572,34 @@ LongitudeRun longitude_run_on(const VertexCourse& course, double position) {
 LongitudeRun longitude_run_on(const ParallelCourse& course, double position) {
   const double run = course.longitude_per_arc * position;
   return LongitudeRun{waypoint_on(course, position), run, course.longitude_per_arc, 0, 0};
+}
+
+// A rhumb line's longitude runs as its isometric latitude: the rates are a
+// geodesic's at the same point and azimuth, save that the heading stays.
+LongitudeRun longitude_run_on(const RhumbCourse& course, double position) {
+  double latitude = 0;
+  double longitude = 0;
+  double unused = 0;
+  course.line.GenPosition(metres_of_arc(position),
+                          GeographicLib::RhumbLine::LATITUDE |
+                              GeographicLib::RhumbLine::LONGITUDE |
+                              GeographicLib::RhumbLine::LONG_UNROLL,
+                          latitude, longitude, unused);
+  const double azimuth = course.line.Azimuth();
+  LongitudeRun run{
+      Waypoint{colatitude_of(latitude), radians_of(Math::AngNormalize(longitude)),
+               heading_radians(azimuth)},
+      radians_of(longitude - course.line.Longitude()), 0, 0, 0};
+  set_rates(course.line.EquatorialRadius(), course.line.Flattening(), latitude, azimuth,
+            &run);
+  run.heading_rate = 0;
+  return run;
+}
+
+// A rhumb line runs along a meridian only on a course due north or south:
+// any other course crosses every meridian at the same angle.
+bool along_meridian(const RhumbCourse& course) {
+  return Math::sind(course.line.Azimuth()) == 0;
 }
 
 bool along_meridian(const EllipsoidCourse& course) {

@@ -74,6 +74,21 @@ struct Sailings {
 Sailings ellipsoid_sailings(const GeographicLib::Geodesic& geodesic,
                             const GeographicLib::Rhumb& rhumb, const NavProblem& problem);
 
+// The rhumb line between the two points of an inverse problem as a track
+// sailed: its length, and its one course at both ends (the heading of arrival
+// is the course). A point at a pole is reached or left along a meridian.
+Track ellipsoid_rhumb_track(const GeographicLib::Rhumb& rhumb, const NavProblem& problem);
+
+// The rhumb line of an inverse problem, laid out once per table from the same
+// solution as the report's track, so that the table runs along the very line
+// whose length bounds it. Its course is constant: every waypoint's heading is
+// the course, and its longitude changes in step with the isometric latitude.
+struct RhumbCourse {
+  GeographicLib::RhumbLine line;
+};
+RhumbCourse rhumb_course(const GeographicLib::Rhumb& rhumb, const NavProblem& problem);
+Waypoint waypoint_on(const RhumbCourse& course, double position);
+
 // Composite sailing: the shortest track between two points that keeps within
 // a limiting latitude of the equator. Where the great circle (the geodesic)
 // between them runs poleward of the limit, the track is the geodesic from
@@ -91,6 +106,7 @@ enum class CompositeKind {
   within,            // the great circle keeps within the limit
   departure_beyond,  // the departure lies poleward of the limit
   arrival_beyond,    // so does the arrival
+  rhumb_line,        // the leg is a rhumb line: within the latitudes of its ends
 };
 struct Composite {
   CompositeKind kind;
@@ -139,7 +155,9 @@ Waypoint waypoint_on(const ParallelCourse& course, double position);
 LongitudeRun longitude_run_on(const EllipsoidCourse& course, double position);
 LongitudeRun longitude_run_on(const VertexCourse& course, double position);
 LongitudeRun longitude_run_on(const ParallelCourse& course, double position);
+LongitudeRun longitude_run_on(const RhumbCourse& course, double position);
 bool along_meridian(const EllipsoidCourse& course);
+bool along_meridian(const RhumbCourse& course);
 bool along_meridian(const VertexCourse& course);
 inline bool along_meridian(const ParallelCourse&) { return false; }
 

@@ -100,24 +100,41 @@ void say_unreadable(const Reader& reader, const Settings& settings) {
 
 // ---- the voyages of a route file
 
-// A waypoint as a leg's end: its place, as the problem holds it, and its name.
+// A waypoint as a leg's end: its place, as the problem holds it, its name,
+// and how the leg that arrives at it is sailed, as the file records it.
 struct LegEnd {
   double colatitude;
   double longitude;
   route_input::WaypointName name;
+  LegGeometry arriving;
 };
+
+// A leg the file records no geometry for (GPX, CSV) is sailed as --legs
+// says; RTZ records every leg's.
+LegGeometry geometry_of(route_input::LegGeometry recorded) {
+  switch (recorded) {
+    case route_input::LegGeometry::great_circle:
+      return LegGeometry::great_circle;
+    case route_input::LegGeometry::rhumb_line:
+      return LegGeometry::rhumb;
+    case route_input::LegGeometry::unrecorded:
+      break;
+  }
+  return LegGeometry::from_run;
+}
 
 LegEnd leg_end_of(const route_input::WaypointRead& waypoint) {
   return LegEnd{colatitude_of(waypoint.latitude), radians_of(waypoint.longitude),
-                waypoint.name};
+                waypoint.name, geometry_of(waypoint.leg_geometry)};
 }
 
 LegEndName name_of(const LegEnd& end) {
   return LegEndName{end.name.view(), end.colatitude, end.longitude};
 }
 
-NavProblem leg_between(const LegEnd& from, const LegEnd& to) {
+NavProblem leg_between(const LegEnd& from, const LegEnd& to, LegGeometry run_legs) {
   NavProblem problem{};
+  problem.geometry = to.arriving == LegGeometry::from_run ? run_legs : to.arriving;
   problem.departure_colatitude = from.colatitude;
   problem.departure_longitude = from.longitude;
   problem.arrival_colatitude = to.colatitude;
@@ -210,7 +227,7 @@ class RouteVoyage {
     if (voyage_.legs == 0) first_ = last_;
     const LegEnd& from = voyage_.legs == 0 ? first_ : last_;
     const LegEnd& to = next_;
-    NavProblem problem = leg_between(from, to);
+    NavProblem problem = leg_between(from, to, settings_.legs);
     write_leg_title(voyage_.legs + 1, name_of(last_), name_of(to), out_);
     bool from_file = false;
     const double speed = leg_speed(file_speed, &from_file);
@@ -323,6 +340,7 @@ ReadStatus solve_problems_by(Reader* reader, const Settings& settings, Routes* r
   for (;;) {
     const unsigned long first_line = reader->line_number;
     status = read_problem_with(reader, &problem);
+    if (problem.geometry == LegGeometry::from_run) problem.geometry = run.legs;
     if (settings.voyage && status == ReadStatus::problem_read) {
       if (joins_voyage(&voyage, *reader, settings, first_line, problem)) {
         if (reader->mode == OutputMode::echo) echo_problem(problem, reader->out);

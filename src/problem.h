@@ -37,9 +37,15 @@ inline constexpr double kDefaultTableInterval = 10.0;  // nautical miles
 
 // The formats of route files (routes.h writes each); a run names at most
 // one file of each, held by format: a name, or null for none.
-enum class RouteFormat { gpx, geojson, csv };
-inline constexpr std::size_t kRouteFormats = 3;
+enum class RouteFormat { gpx, geojson, csv, rtz, nmea };
+inline constexpr std::size_t kRouteFormats = 5;
 using RouteFiles = std::array<const char*, kRouteFormats>;
+
+// How a leg is sailed: along the great circle (the geodesic of the chosen
+// earth) or along the rhumb line, on one constant course that crosses every
+// meridian at the same angle. A problem read without one (the line format
+// gives none) takes the run's (--legs); a route file may give each leg its own.
+enum class LegGeometry : std::uint8_t { from_run, great_circle, rhumb };
 
 struct NavProblem {
   double departure_colatitude;
@@ -51,6 +57,7 @@ struct NavProblem {
   double distance_arc;         // given (direct) or solved (inverse)
   double sailed_arc;           // solved: the track's length, a composite one's too
   std::int32_t heading_given;  // 1: direct problem, 0: inverse problem
+  LegGeometry geometry;        // given, or from_run: the run's
 };
 
 // A point reached: the arrival of a direct problem, and the triangle's angle

@@ -27,8 +27,11 @@
 
 namespace gcnav {
 
-// A leg's two ends, and the points between them that a walk yields.
-enum class PointKind { departure, along, arrival };
+// A leg's two ends, and the points between them that a walk yields: the
+// points of the spacing (along), and where a track of several legs turns
+// from one to the next (a composite track's limit points), which is no point
+// of the table: only the route formats of turning points take a turn.
+enum class PointKind { departure, along, turn, arrival };
 
 struct PointRecord {
   PointKind kind;
@@ -42,6 +45,13 @@ struct PointRecord {
   double to_go_nautical_miles;  // to the leg's arrival
   double elapsed_minutes;       // with a speed: from the voyage's departure
   std::int64_t minute;          // with a departure time: the minute reached
+  // A turning point of the route, where RTZ and NMEA put a waypoint: a
+  // leg's ends, a turn, a crossing of --meridians.
+  bool turning;
+  // The stretch of track that arrives at the point is a rhumb line (a
+  // rhumb-line leg, or a composite track's run along its limit), not a
+  // great circle.
+  bool loxodrome;
   // A leg's end named in the route file it was read from (UTF-8); empty
   // for every other point.
   std::string_view name;
@@ -75,20 +85,28 @@ struct LegRecord {
   double leg_minutes;
 };
 
-// The record of a point `leg_run_arc` along a leg of `leg_arc`.
+// A leg's length, as an arc and in nautical miles (worked out once per leg).
+struct LegLength {
+  double arc;
+  double nautical_miles;
+};
+inline LegLength leg_length(double arc) { return {arc, nautical_miles_of_arc(arc)}; }
+
+// The record of a point `leg_run_arc` along a leg.
 inline PointRecord point_record(const RunConfig& run, const LegPlace& place,
                                 PointKind kind, const Waypoint& waypoint,
                                 double heading_degrees, double leg_run_arc,
-                                double leg_arc) {
+                                const LegLength& leg) {
   PointRecord record{};
   record.kind = kind;
+  record.turning = kind != PointKind::along;
   record.waypoint = waypoint;
   record.heading_degrees = heading_degrees;
   record.leg_run_arc = leg_run_arc;
-  record.leg_arc = leg_arc;
+  record.leg_arc = leg.arc;
   const double leg_run = nautical_miles_of_arc(leg_run_arc);
   record.run_nautical_miles = place.run_before_nautical_miles + leg_run;
-  record.to_go_nautical_miles = nautical_miles_of_arc(leg_arc) - leg_run;
+  record.to_go_nautical_miles = leg.nautical_miles - leg_run;
   record.minute = kBeyondCalendar;
   const PassagePlan& plan = plan_of(run, place);
   if (plan.speed_knots > 0) {
@@ -109,32 +127,57 @@ inline double heading_degrees_of(double heading) {
 inline LegRecord leg_record(const RunConfig& run, const LegPlace& place,
                             const Waypoint& departure, const Waypoint& arrival,
                             double arrival_heading_degrees, double leg_arc) {
+  const LegLength length = leg_length(leg_arc);
   LegRecord leg{};
   leg.place = place;
   leg.departure = point_record(run, place, PointKind::departure, departure,
-                               heading_degrees_of(departure.heading), 0, leg_arc);
+                               heading_degrees_of(departure.heading), 0, length);
   leg.arrival = point_record(run, place, PointKind::arrival, arrival,
-                             arrival_heading_degrees, leg_arc, leg_arc);
+                             arrival_heading_degrees, leg_arc, length);
   leg.departure.name = place.departure_name;
   leg.arrival.name = place.arrival_name;
   const PassagePlan& plan = plan_of(run, place);
   if (plan.speed_knots > 0) {
-    leg.leg_minutes = minutes_to_sail(plan, nautical_miles_of_arc(leg_arc));
+    leg.leg_minutes = minutes_to_sail(plan, length.nautical_miles);
   }
   return leg;
 }
 
 // Walks the legs (track.h) at the spacing and calls sink(PointRecord) at
-// every point between the track's ends, in order; `leg_arc` is the whole
-// track's length (a composite track's three legs make one leg of a voyage).
+// every point between the track's ends, in order, and at every turn from
+// one leg to the next among them; `leg_arc` is the whole track's length (a
+// composite track's three legs make one leg of a voyage). A crossing of
+// the meridians is a turning point of the route.
 template <typename Sink>
 void walk_records(const RunConfig& run, const LegPlace& place, std::span<const Leg> legs,
                   const Spacing& spacing, double leg_arc, Sink&& sink) {
+  if (legs.empty()) return;
+  const LegLength length = leg_length(leg_arc);
+  const bool crossings = spacing.stepping == Stepping::meridians;
+  std::size_t leg = 0;
+  double end_of_leg = legs[0].length_arc;
+  // The turns short of `run_arc`, each with the leg it leaves.
+  const auto turns_before = [&](double run_arc) {
+    for (; leg + 1 < legs.size() && end_of_leg < run_arc; ++leg) {
+      const Waypoint turn = end_of(legs[leg]);
+      PointRecord record =
+          point_record(run, place, PointKind::turn, turn,
+                       heading_degrees_of(turn.heading), end_of_leg, length);
+      record.loxodrome = on_rhumb_line(legs[leg]);
+      sink(record);
+      end_of_leg += legs[leg + 1].length_arc;
+    }
+  };
   walk_track(legs, spacing, [&](const TrackPoint& point) {
-    sink(point_record(run, place, PointKind::along, point.waypoint,
-                      heading_degrees_of(point.waypoint.heading), point.run_arc,
-                      leg_arc));
+    turns_before(point.run_arc);
+    PointRecord record =
+        point_record(run, place, PointKind::along, point.waypoint,
+                     heading_degrees_of(point.waypoint.heading), point.run_arc, length);
+    record.turning = crossings;
+    record.loxodrome = on_rhumb_line(legs[leg]);
+    sink(record);
   });
+  turns_before(leg_arc);
 }
 
 }  // namespace gcnav

@@ -81,14 +81,21 @@ bool composite_sailed(const Composite& composite) {
   return composite.kind == CompositeKind::composite;
 }
 
-// The composite track of an inverse problem, or none without a limit.
+// The composite track of an inverse problem, or none without a limit. A leg
+// sailed as a rhumb line has none: its latitude runs steadily from one end's
+// to the other's, so it keeps within any limit that both ends keep within.
 Composite composite_of(const RunConfig& run, const NavProblem& problem) {
   if (!(run.limit_degrees > 0)) {
     Composite none{};
     none.kind = CompositeKind::within;
     return none;
   }
-  return composite_on(run.earth, problem, run.limit_degrees);
+  Composite composite = composite_on(run.earth, problem, run.limit_degrees);
+  if (sailed_as_rhumb(problem) && (composite.kind == CompositeKind::within ||
+                                   composite.kind == CompositeKind::composite)) {
+    composite.kind = CompositeKind::rhumb_line;
+  }
+  return composite;
 }
 
 // The track an inverse problem's table and route follow: the great circle,
@@ -107,7 +114,8 @@ InverseTrack inverse_track(const RunConfig& run, const NavProblem& problem) {
     track.count = kCompositeLegs;
     track.length_arc = composite.length_arc;
   } else {
-    track.legs[0] = inverse_leg(run.earth, problem);
+    track.legs[0] = sailed_as_rhumb(problem) ? rhumb_leg(run.earth, problem)
+                                             : inverse_leg(run.earth, problem);
     track.count = 1;
     track.length_arc = problem.distance_arc;
   }
@@ -190,11 +198,14 @@ void report_direct(const RunConfig& run, const LegPlace& place, Routes* routes,
 // ends it.
 void report_inverse(const RunConfig& run, const LegPlace& place, Routes* routes,
                     NavProblem* problem, LegRecord* record, std::FILE* out) {
-  const Track track = track_on(run.earth, *problem);
+  const bool rhumb = sailed_as_rhumb(*problem);
+  const Track track =
+      rhumb ? rhumb_track_on(run.earth, *problem) : track_on(run.earth, *problem);
   problem->distance_arc = track.distance_arc;
   problem->departure_heading = track.departure_heading;
   problem->arrival_angle = track.arrival_angle;
   write_track(track, out);
+  if (rhumb) write_rhumb_sailed(out);
   if (run.sailings) write_sailings(sailings_on(run.earth, *problem), out);
   const Composite composite = composite_of(run, *problem);
   if (run.limit_degrees > 0) write_composite(composite, run.limit_degrees, out);
@@ -202,6 +213,7 @@ void report_inverse(const RunConfig& run, const LegPlace& place, Routes* routes,
   problem->sailed_arc = composite_track ? composite.length_arc : track.distance_arc;
   *record = inverse_leg_record(run, place, *problem,
                                composite_track ? composite_as_track(composite) : track);
+  record->arrival.loxodrome = rhumb;
   write_leg_times(run, *record, out);
   if (routes != nullptr) begin_leg_route(routes, *record);
 }
@@ -222,10 +234,12 @@ void report_table(const RunConfig& run, const LegRecord& leg, Routes* routes,
                   const NavProblem* problem, std::FILE* out) {
   const InverseTrack track = inverse_track(run, *problem);
   const std::span<const Leg> legs(track.legs, track.count);
-  const Spacing spacing = run.meridian_degrees > 0
-                              ? meridian_spacing(legs, track.length_arc,
-                                                 run.meridian_degrees, SpacingFor::table)
-                              : table_spacing(track.length_arc, run.table_interval);
+  const Spacing spacing =
+      run.meridian_degrees > 0
+          ? meridian_spacing(legs, track.length_arc, run.meridian_degrees,
+                             SpacingFor::table)
+          : (sailed_as_rhumb(*problem) ? rhumb_table_spacing : table_spacing)(
+                track.length_arc, run.table_interval);
   TableSink table(plan_of(run, leg.place), out);
   if (routes != nullptr) {
     walk_records(run, leg.place, legs, spacing, track.length_arc,
@@ -355,6 +369,12 @@ void write_track(const Track& track, std::FILE* out) {
   write_line(line, out);
 }
 
+void write_rhumb_sailed(std::FILE* out) {
+  TextLine line;
+  append_text(&line, "Sailed as a rhumb line\n");
+  write_line(line, out);
+}
+
 void write_sailings(const Sailings& sailings, std::FILE* out) {
   TextLine line;
   append_text(&line, "Rhumb line ");
@@ -405,6 +425,10 @@ void write_composite(const Composite& composite, double limit_degrees, std::FILE
   switch (composite.kind) {
     case CompositeKind::within:
       append_text(&line, "none: the great circle stays within ");
+      append_limit(&line, limit_degrees);
+      break;
+    case CompositeKind::rhumb_line:
+      append_text(&line, "none: the rhumb line stays within ");
       append_limit(&line, limit_degrees);
       break;
     case CompositeKind::departure_beyond:

@@ -78,6 +78,8 @@ void write_stay_from_file(const LegEndName& place, double minutes, std::FILE* ou
 // The lines themselves.
 void write_arrival(const Arrival& arrival, std::FILE* out);
 void write_track(const Track& track, std::FILE* out);
+// "Sailed as a rhumb line", after the headings of a leg sailed so.
+void write_rhumb_sailed(std::FILE* out);
 struct Sailings;
 void write_sailings(const Sailings& sailings, std::FILE* out);
 struct Composite;

@@ -25,6 +25,10 @@ inline constexpr std::array<RouteFormatRow, kRouteFormats> kRouteFormatRows = {{
     {RouteFormat::geojson, "GeoJSON", "geojson", ".geojson",
      "GeoJSON (RFC 7946) is one FeatureCollection with a Feature per problem"},
     {RouteFormat::csv, "CSV", "csv", ".csv", "CSV (RFC 4180, lines ending in CR LF)"},
+    {RouteFormat::rtz, "RTZ", "rtz", ".rtz",
+     "RTZ 1.0 (IEC 61174), which ECDIS import, holds the route's turning points"},
+    {RouteFormat::nmea, "NMEA", "nmea", ".nmea",
+     "NMEA 0183 holds $GPWPL and $GPRTE sentences of the turning points"},
 }};
 
 constexpr bool rows_in_format_order() {

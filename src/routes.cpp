@@ -8,6 +8,8 @@
 #include "routes/csv.h"
 #include "routes/geojson.h"
 #include "routes/gpx.h"
+#include "routes/nmea.h"
+#include "routes/rtz.h"
 
 namespace gcnav {
 using namespace route_formats;
@@ -55,10 +57,25 @@ void discard_file(RouteFile* file) {
 // The writers, one row per format in the order of RouteFormat.
 using RouteWriters = std::tuple<GpxWriter,      // RouteFormat::gpx
                                 GeojsonWriter,  // RouteFormat::geojson
-                                CsvWriter>;     // RouteFormat::csv
+                                CsvWriter,      // RouteFormat::csv
+                                RtzWriter,      // RouteFormat::rtz
+                                NmeaWriter>;    // RouteFormat::nmea
 static_assert(std::tuple_size_v<RouteWriters> == kRouteFormats);
 static_assert(RouteWriter<GpxWriter> && RouteWriter<GeojsonWriter> &&
-              RouteWriter<CsvWriter>);
+              RouteWriter<CsvWriter> && RouteWriter<RtzWriter> &&
+              RouteWriter<NmeaWriter>);
+
+// The formats that hold a route's turning points only (RTZ, NMEA: each says
+// so) also take the turns that are no point of the table (a composite
+// track's limit points), which the others never see.
+template <typename Writer>
+constexpr bool holds_turning_points() {
+  if constexpr (requires { Writer::kTurningPointsOnly; }) {
+    return Writer::kTurningPointsOnly;
+  } else {
+    return false;
+  }
+}
 
 // Every writer made with the run's plan, in its place in the tuple (a
 // writer holding a spill file is not to be moved).
@@ -107,12 +124,16 @@ void for_each_open_format(Routes* routes, Act&& act) {
   (std::make_index_sequence<kRouteFormats>{});
 }
 
-// Every writer of an open file writes the point, numbered in its route.
+// Every writer of an open file writes the point, numbered in its route; a
+// turn that is no point of the table goes to the formats of turning points
+// only, unnumbered.
 void add_point(Routes* routes, const PointRecord& record) {
-  const RoutePoint point = route_point(record, routes->number, ++routes->points);
+  const bool turn = record.kind == PointKind::turn;
+  const RoutePoint point =
+      route_point(record, routes->number, turn ? routes->points : ++routes->points);
   PointText text(point);
-  for_each_open_format(routes, [&](auto& writer, RouteFile* file) {
-    writer.add_point(point, &text, file);
+  for_each_open_format(routes, [&]<typename Writer>(Writer& writer, RouteFile* file) {
+    if (!turn || holds_turning_points<Writer>()) writer.add_point(point, &text, file);
   });
 }
 
@@ -212,10 +233,14 @@ bool close_routes(Routes* routes, bool run_ended_well) {
 }
 
 void begin_leg_route(Routes* routes, const LegRecord& leg) {
+  // The stretch arriving at a voyage's joint is the leg before's last.
+  const bool arriving_loxodrome = routes->arrival.loxodrome;
   routes->arrival = leg.arrival;
   if (leg.place.voyage && leg.place.number > 1) {
     ++routes->legs;
-    add_point(routes, leg.departure);  // the joint, once
+    PointRecord joint = leg.departure;
+    joint.loxodrome = arriving_loxodrome;
+    add_point(routes, joint);  // the joint, once
     return;
   }
   ++routes->number;

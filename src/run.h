@@ -22,6 +22,8 @@ struct RunConfig {
   // reach every point; with a departure time too, the times of day.
   PassagePlan passage;
   bool voyage = false;  // the problems are the legs of one voyage
+  // --legs: how a leg the input gives no geometry is sailed.
+  LegGeometry legs = LegGeometry::great_circle;
 };
 
 }  // namespace gcnav

@@ -26,6 +26,12 @@ Spacing table_spacing(double distance_arc, double interval_nautical_miles) {
                  Stepping::running_sum, 1};
 }
 
+Spacing rhumb_table_spacing(double distance_arc, double interval_nautical_miles) {
+  Spacing spacing = table_spacing(distance_arc, interval_nautical_miles);
+  spacing.end -= spacing.step * kStepRoundOff;
+  return spacing;
+}
+
 Spacing route_spacing(double distance_arc, double interval_nautical_miles) {
   double step = interval_step(distance_arc, interval_nautical_miles);
   if (distance_arc / step > kMostRouteSteps) step = distance_arc / kMostRouteSteps;

@@ -42,6 +42,11 @@ struct Spacing {
 // The waypoint table's: every interval, or every fifth of a track shorter
 // than one; neither end.
 Spacing table_spacing(double distance_arc, double interval_nautical_miles);
+// A rhumb line's table: the table's, short of the arrival by round-off, so
+// that it never lists the arrival as a point of its own (a rhumb line's
+// length comes from metres, whose last bits may put it a hair past the sum
+// of whole steps).
+Spacing rhumb_table_spacing(double distance_arc, double interval_nautical_miles);
 // A direct route's: the table's, in at most kMostRouteSteps steps, and short
 // of the arrival by more than round-off (a distance of whole steps ends on the
 // arrival itself, not on a point beside it).

@@ -96,6 +96,7 @@ const OptionReport kOptionReports[] = {
     {"limit", {"--limit=40"}},
     {"meridians", {"--meridians=5"}},
     {"passage", {"--voyage", "--speed=6", "--depart=2027-11-14T09:00Z", "--every=100"}},
+    {"rhumb", {"--legs=rhumb", "--every=500"}},
 };
 
 // Every report in examples/: of the plain runs and of the runs with options.
@@ -247,10 +248,13 @@ constexpr const char* kOptions[] = {"-h, --help",
                                     "--speed=KNOTS",
                                     "--depart=TIME",
                                     "--voyage",
+                                    "--legs=great-circle|rhumb",
                                     "--from=line|gpx|rtz|csv",
                                     "--gpx=FILE",
                                     "--geojson=FILE",
-                                    "--csv=FILE"};
+                                    "--csv=FILE",
+                                    "--rtz=FILE",
+                                    "--nmea=FILE"};
 constexpr std::size_t kMostHelpLines = 40;
 constexpr std::size_t kTerminalColumns = 80;
 

@@ -82,7 +82,7 @@ Reading read_from(const std::string& input, OutputMode mode = OutputMode::echo) 
   Output out;
   Reading reading{};
   // Every field set, so that a field the reader fails to clear shows.
-  reading.problem = NavProblem{7, 7, 7, 7, 7, 7, 7, 7, 5};
+  reading.problem = NavProblem{7, 7, 7, 7, 7, 7, 7, 7, 5, LegGeometry::rhumb};
   reading.result = read_problem_in_mode(&reading.problem, in, out.stream(), mode);
   reading.output = out.text();
   std::fclose(in);
@@ -343,6 +343,8 @@ TEST(ReadProblem, ClearsTheRecordAndFillsOnlyWhatWasGiven) {
   EXPECT_EQ(direct.problem.arrival_longitude, 0.0);
   EXPECT_EQ(direct.problem.arrival_angle, 0.0);
   EXPECT_EQ(direct.problem.heading_given, 1);
+  // The line format gives no geometry: the run's --legs decides it.
+  EXPECT_EQ(direct.problem.geometry, LegGeometry::from_run);
 
   const Reading inverse = read_from("-10.30\n-20.15\n\n30.45\n40.50.30\n");
   ASSERT_EQ(inverse.result, ReadStatus::problem_read);
@@ -354,6 +356,7 @@ TEST(ReadProblem, ClearsTheRecordAndFillsOnlyWhatWasGiven) {
   EXPECT_EQ(inverse.problem.distance_arc, 0.0);
   EXPECT_EQ(inverse.problem.arrival_angle, 0.0);
   EXPECT_EQ(inverse.problem.heading_given, 0);
+  EXPECT_EQ(inverse.problem.geometry, LegGeometry::from_run);
 }
 
 TEST(ReadProblem, ReadsProblemsOneAfterAnother) {

@@ -49,6 +49,8 @@ TEST(Options, EveryUsageErrorExits2AndWritesNothing) {
       {{"--every", "1,5"},
        "--every takes a number of nautical miles from 0.01 up, not '1,5'"},
       {{"--earth=mars"}, "--earth takes 'sphere' or 'wgs84', not 'mars'"},
+      {{"--legs=loxodrome"}, "--legs takes 'great-circle' or 'rhumb', not 'loxodrome'"},
+      {{"--legs=Rhumb"}, "--legs takes 'great-circle' or 'rhumb', not 'Rhumb'"},
       {{"--angles=deg\nrees"}, "--angles takes 'dotted' or 'degrees', not 'deg\\nrees'"},
       {{"--gpx="}, "a route file needs a name"},
       // A shortened name that fits several options names them all.

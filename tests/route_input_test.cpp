@@ -220,11 +220,13 @@ TEST(RouteInput, HostileFilesGetOneMessageNamingTheFileAndLine) {
 TEST(RouteInput, StandardInputIsNamedSo) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, std::vector<std::string>{"-"}}) {
-    const RunResult route = run_gcnav(RunOptions{.args = args, .input = "lat,lon\n1,2\n"});
+    const RunResult route =
+        run_gcnav(RunOptions{.args = args, .input = "lat,lon\n1,2\n"});
     EXPECT_EQ(route.exit_code(), 1);
-    EXPECT_EQ(route.err,
-              "gcnav: standard input:2: error: a route of one waypoint: a route needs two "
-              "or more\n");
+    EXPECT_EQ(
+        route.err,
+        "gcnav: standard input:2: error: a route of one waypoint: a route needs two "
+        "or more\n");
     const RunResult line = run_gcnav(RunOptions{.args = args, .input = "91\n"});
     EXPECT_TRUE(line.err.starts_with("gcnav: standard input:1: warning: latitude '91'"))
         << line.err;
@@ -247,7 +249,9 @@ TEST(RouteInput, RefusedFileLeavesTheOutputAsItWas) {
 // ---------------------------------------------------------- by hand --
 
 // Along the equator from 0 to 1 degree east, then north along 1 degree east
-// to 2 degrees north: three legs of 60 nautical miles. Departing 06:00 at
+// to 2 degrees north: three legs of 60 nautical miles, the second a rhumb
+// line (its own Loxodrome; the others take the default's Orthodrome), which
+// along a meridian is the great circle. Departing 06:00 at
 // 12 knots (5 h, 11:00), staying 1 h 30 min at Bravo (12:30), on at 10 knots
 // (6 h, 18:30) and at 15 knots (4 h, 22:30): 16 h 30 min in all.
 constexpr char kScheduleByHand[] =
@@ -270,6 +274,7 @@ constexpr char kScheduleByHand[] =
     "Distance   60.000 naut. miles,  111.120 km,   69.062 miles\n"
     "Heading of departure    0\xF8 0' 0\" (N)\n"
     "Heading of arrival      0\xF8 0' 0\" (N)\n"
+    "Sailed as a rhumb line\n"
     "Time on passage    0 d  6 h  0 min at  10.00 knots\n"
     "Departure time   2027-03-01 12:30Z\n"
     "Arrival time     2027-03-01 18:30Z\n"
@@ -368,6 +373,66 @@ TEST(RouteInput, LegsAsGeodSolveMeasuresThemOnBothEarths) {
     const std::vector<std::string> totals = voyage_totals(run.out);
     ASSERT_EQ(totals.size(), 1u);
     EXPECT_NEAR(std::stod(totals[0]), total, 0.0015);
+  }
+}
+
+// RhumbSolve's distance of a rhumb line in nautical miles.
+double rhumbsolve_miles(const std::string& earth, double lat1, double lon1, double lat2,
+                        double lon2) {
+  char input[160];
+  std::snprintf(input, sizeof input, "%.9f %.9f %.9f %.9f\n", lat1, lon1, lat2, lon2);
+  const std::string out = oracle_output("RhumbSolve -i -p 9 " + earth, input);
+  std::istringstream words(out);
+  double azimuth = 0, metres = NAN;
+  words >> azimuth >> metres;
+  return metres / 1852;
+}
+
+// An RTZ route that mixes its legs: an Orthodrome, a leg without a
+// geometry (the default waypoint's none, so the standard's Loxodrome) and
+// a Loxodrome, against GeodSolve and RhumbSolve on both earths.
+TEST(RouteInput, RtzLegsSailedAsTheirGeometrySays) {
+  TempDir dir;
+  std::string waypoints;
+  const char* legs[] = {"", "<leg geometryType=\"Orthodrome\"/>", "",
+                        "<leg geometryType=\"Loxodrome\"/>"};
+  for (int i = 0; i < 4; ++i) {
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "<waypoint id=\"%d\" name=\"%s\"><position lat=\"%.9f\" "
+                  "lon=\"%.9f\"/>%s</waypoint>\n",
+                  i + 1, kAtlantic[i].name, kAtlantic[i].latitude, kAtlantic[i].longitude,
+                  legs[i]);
+    waypoints += text;
+  }
+  write_file(dir / "mixed.rtz",
+             "<?xml version=\"1.0\"?>\n<route xmlns=\"http://www.cirm.org/RTZ/1/0\" "
+             "version=\"1.0\">\n<routeInfo routeName=\"Mixed\"/>\n<waypoints>\n" +
+                 waypoints + "</waypoints>\n</route>\n");
+  const RunResult valid = gcnav_test::run_shell("xmllint --noout --schema " +
+                                                (kRtzSchemas / "rtz-1_0.xsd").string() +
+                                                " " + (dir / "mixed.rtz").string());
+  ASSERT_EQ(valid.exit_code(), 0) << valid.err;
+  for (const auto& [earth_option, earth] :
+       {std::pair<std::string, std::string>{"--earth=sphere", kSphere},
+        std::pair<std::string, std::string>{"--earth=wgs84", ""}}) {
+    SCOPED_TRACE(earth_option);
+    const RunResult run =
+        gcnav_in(dir, {earth_option, "--legs=great-circle", "mixed.rtz"});
+    ASSERT_EQ(run.exit_code(), 0) << run.err;
+    const std::vector<double> printed = leg_distances(run.out);
+    ASSERT_EQ(printed.size(), 3u);
+    EXPECT_EQ(lines_starting(run.out, "Sailed as a rhumb line").size(), 2u);
+    for (std::size_t leg = 0; leg < 3; ++leg) {
+      const Place& from = kAtlantic[leg];
+      const Place& to = kAtlantic[leg + 1];
+      const double miles = leg == 0
+                               ? geodsolve_miles(earth, from.latitude, from.longitude,
+                                                 to.latitude, to.longitude)
+                               : rhumbsolve_miles(earth, from.latitude, from.longitude,
+                                                  to.latitude, to.longitude);
+      EXPECT_NEAR(printed[leg], miles, 0.0005) << "leg " << leg + 1;
+    }
   }
 }
 

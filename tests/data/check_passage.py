@@ -25,6 +25,10 @@ every time, the totals and the route files follow that length. With
 are checked through the route files, whose points are the table's and carry
 their distances run.
 
+Voyages with --legs=rhumb sail their inverse legs as rhumb lines: a leg's
+length is then RhumbSolve's, and every time, the totals and the route files
+follow it (a direct leg stays a great circle, of the distance given).
+
 With --gpx, --geojson and --csv as well, the voyage's one route: the GPX
 validates against the GPX 1.1 schema (xmllint) and gpsbabel reads back a
 time for every point, the CSV's; every CSV row's eta and elapsed_h are its
@@ -62,7 +66,7 @@ AMBIGUITY = Fraction(1, 100000)  # of a minute
 
 failures = []
 checked = {"times of day": 0, "times on passage": 0, "voyages": 0, "beyond": 0,
-           "route points": 0, "composite legs": 0}
+           "route points": 0, "composite legs": 0, "rhumb legs": 0}
 SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gpx-1.1.xsd")
 
 
@@ -95,6 +99,15 @@ def geodsolve_lengths(pairs):
     out = subprocess.run(["GeodSolve", "-i", "-p", "9"] + model, input=text,
                          capture_output=True, text=True, check=True).stdout
     return [Fraction(line.split()[2]) / 1852 for line in out.splitlines()]
+
+
+def rhumbsolve_lengths(pairs):
+    """Nautical miles along the rhumb line between each pair."""
+    model = ["-e", repr(SPHERE_RADIUS), "0"] if EARTH == "sphere" else []
+    text = "".join(f"{a!r} {b!r} {c!r} {d!r}\n" for a, b, c, d in pairs)
+    out = subprocess.run(["RhumbSolve", "-i", "-p", "9"] + model, input=text,
+                         capture_output=True, text=True, check=True).stdout
+    return [Fraction(line.split()[1]) / 1852 for line in out.splitlines()]
 
 
 def make_voyage(rng, long_legs):
@@ -266,6 +279,10 @@ def check_run(label, text, legs, lengths, speed, every, departure, routes=None,
                 doubt_before += uncertain[leg]
             leg += 1
             table_line = 0
+        elif line == "Sailed as a rhumb line":
+            checked["rhumb legs"] += 1
+            if "--legs=rhumb" not in track_options:
+                fail(f"{where}: a rhumb line not asked for")
         elif COMPOSITE.match(line):
             checked["composite legs"] += 1
             if timed_leg == leg:
@@ -466,15 +483,37 @@ def main():
                                rng.choice(["6", "7.3", "12.25"]), "100", departure,
                                options))
 
-    runs = [run + ((),) for run in runs] + composite_runs
-    pairs = [(degrees_of(a[0]), degrees_of(a[1]), degrees_of(b[0]), degrees_of(b[1]))
-             for _, _, legs, _, _, _, _ in runs for leg in legs if leg[0] == "inverse"
-             for a, b in [leg[1:]]]
-    found = iter(geodsolve_lengths(pairs))
+    # Legs sailed as rhumb lines: every time, total and route point follows
+    # the rhumb line's length (RhumbSolve's); a direct leg stays a great
+    # circle, whose length is the distance given.
+    rhumb_runs = []
+    for index in range(6):
+        by_meridians = index % 3 == 2
+        if by_meridians:
+            text, legs = make_composite_voyage(rng, 40, False)
+            options = ("--legs=rhumb", "--meridians=5")
+        else:
+            text, legs = make_voyage(rng, index % 2 == 0)
+            options = ("--legs=rhumb",) + (("--limit=45",) if index % 3 == 1 else ())
+        departure = starts[index] if index % 2 == 0 or by_meridians else None
+        rhumb_runs.append((f"rhumb voyage {index}", text, legs,
+                           rng.choice(["6", "7.3", "12.25"]),
+                           rng.choice(["10", "37.5", "100"]), departure, options))
+
+    runs = [run + ((),) for run in runs] + composite_runs + rhumb_runs
+
+    def pairs_of(rhumb):
+        return [(degrees_of(a[0]), degrees_of(a[1]), degrees_of(b[0]), degrees_of(b[1]))
+                for _, _, legs, _, _, _, options in runs
+                if ("--legs=rhumb" in options) == rhumb
+                for leg in legs if leg[0] == "inverse" for a, b in [leg[1:]]]
+    found = iter(geodsolve_lengths(pairs_of(False)))
+    found_rhumb = iter(rhumbsolve_lengths(pairs_of(True)))
     with tempfile.TemporaryDirectory() as scratch:
         for number, (label, text, legs, speed, every, departure, options) in \
                 enumerate(runs):
-            lengths = [next(found) if leg[0] == "inverse" else leg[1] for leg in legs]
+            lengths_of = found_rhumb if "--legs=rhumb" in options else found
+            lengths = [next(lengths_of) if leg[0] == "inverse" else leg[1] for leg in legs]
             base = os.path.join(scratch, f"route{number}")
             times = check_run(label, text, legs, lengths, speed, every, departure, base,
                               options)
@@ -485,13 +524,15 @@ def main():
         fail("no time beyond the calendar was met")
     if checked["composite legs"] == 0:
         fail("no composite track was sailed")
+    if checked["rhumb legs"] == 0:
+        fail("no leg was sailed as a rhumb line")
     for line in failures[:40]:
         print(line)
     print(f"{EARTH}: {len(runs)} runs, {checked['times of day']} times of day, "
           f"{checked['times on passage']} times on passage, {checked['voyages']} "
           f"voyage totals, {checked['beyond']} beyond the calendar, "
           f"{checked['route points']} route points, {checked['composite legs']} "
-          f"composite legs; {len(failures)} mismatches")
+          f"composite legs, {checked['rhumb legs']} rhumb legs; {len(failures)} mismatches")
     sys.exit(1 if failures else 0)
 
 

@@ -1,0 +1,185 @@
+// RTZ 1.0 (IEC 61174), the route exchange format that type-approved ECDIS
+// import: one route to a file, its waypoints the route's turning points (its
+// ends, a voyage's joints, a composite track's limit points, the crossings
+// of --meridians), each with the geometry of the leg that arrives at it:
+// Orthodrome for a great circle, Loxodrome for a rhumb line and for a
+// composite track's run along its limit (a parallel is a rhumb line). With a
+// speed the route carries a schedule: the manual part holds each leg's speed
+// (on the waypoint the leg arrives at) and with a departure time the
+// departure's etd; the calculated part holds the etd of the departure and the
+// eta of every other waypoint, to the minute as the report gives them. The
+// 1.0 schema spells the schedule's element "sheduleElement".
+//
+// A waypoint's id is its number in the route, and its name "WP" and the
+// number, as the NMEA file names it. The route's name, from where to where,
+// is known only when a voyage ends and comes before the waypoints, and the
+// schedules after them: the waypoints wait in an unnamed spill file, as a
+// voyage's points do for GPX, and are read back for each part.
+//
+// RTZ holds one route. A run of several problems that are not the legs of
+// one voyage, or of none, has no route to hand over: the file fails, said
+// once, and the run with it.
+#pragma once
+
+#include <cerrno>
+
+#include "common.h"
+#include "nmea.h"
+#include "spill.h"
+
+namespace gcnav::route_formats {
+
+constexpr std::string_view kRtzHeader =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<route xmlns=\"http://www.cirm.org/RTZ/1/0\" version=\"1.0\">\n";
+constexpr std::string_view kRtzFooter = "</route>\n";
+constexpr int kRtzSpeedDecimals = 4;
+
+// A turning point as it waits for the end of the route.
+struct RtzWaypoint {
+  std::int64_t latitude;
+  std::int64_t longitude;
+  std::int64_t minute;     // reached, or kBeyondCalendar
+  std::int64_t loxodrome;  // 1: the leg arriving here is a rhumb line
+};
+
+// A speed in knots, without trailing zeros: 12, 7.5, 0.005.
+inline void append_speed(TextLine* line, double knots) {
+  const std::size_t start = line->length;
+  append_scaled<kRtzSpeedDecimals>(
+      line,
+      scaled_value(knots, static_cast<std::int64_t>(kPowersOfTen[kRtzSpeedDecimals])));
+  while (line->length > start && line->bytes[line->length - 1] == '0') --line->length;
+  if (line->length > start && line->bytes[line->length - 1] == '.') --line->length;
+}
+
+class RtzWriter : public PlannedWriter {
+ public:
+  using PlannedWriter::PlannedWriter;
+  // Takes the route's turning points, and passes over the table's others.
+  static constexpr bool kTurningPointsOnly = true;
+
+  void write_header(RouteFile* file) { write_text(kRtzHeader, file); }
+
+  void begin_route(const RouteBegin&, RouteFile* file) {
+    if (++routes_ == 2) {
+      fail(file,
+           "holds one route, and the run has several problems (--voyage sails them "
+           "as the legs of one)");
+    }
+  }
+
+  void add_point(const RoutePoint& point, PointText*, RouteFile* file) {
+    if (!point.record.turning || routes_ > 1) return;
+    const RtzWaypoint waypoint{point.latitude, point.longitude, point.record.minute,
+                               point.record.loxodrome ? 1 : 0};
+    spill_.write(&waypoint, sizeof waypoint, file);
+  }
+
+  void end_route(const RouteBegin& route, RouteFile* file) {
+    if (routes_ > 1) return;
+    TextLine line;
+    append_text(&line, " <routeInfo routeName=\"");
+    append_route_title(&line, route, "&quot;");
+    append_text(&line, "\"/>\n <waypoints>\n");
+    write_line(line, file);
+    each_waypoint(file, [&](const RtzWaypoint& waypoint, std::int64_t id) {
+      write_waypoint(waypoint, id, file);
+    });
+    write_text(" </waypoints>\n", file);
+    if (timed()) write_schedules(file);
+    spill_.clear(file);
+  }
+
+  void write_footer(RouteFile* file) {
+    if (routes_ == 0) fail(file, "needs a route, and the run has no problem");
+    write_text(kRtzFooter, file);
+  }
+
+ private:
+  void fail(RouteFile* file, const char* why) {
+    if (file->error != 0) return;
+    std::fprintf(stderr, "gcnav: RTZ file '%s' %s\n", shown_name(file->name).c_str(),
+                 why);
+    file->error = EINVAL;
+  }
+
+  template <typename Take>
+  void each_waypoint(RouteFile* file, Take&& take) {
+    std::array<RtzWaypoint, kSpillChunk> chunk;
+    std::int64_t id = 0;
+    spill_.replay(std::span<RtzWaypoint>(chunk), file,
+                  [&](std::span<const RtzWaypoint> waypoints) {
+                    for (const RtzWaypoint& waypoint : waypoints) take(waypoint, ++id);
+                  });
+  }
+
+  static void write_waypoint(const RtzWaypoint& waypoint, std::int64_t id,
+                             RouteFile* file) {
+    TextLine line;
+    append_text(&line, "  <waypoint id=\"");
+    append_count(&line, id);
+    append_text(&line, "\" name=\"");
+    append_nmea_name(&line, id);
+    append_text(&line, "\"><position lat=\"");
+    append_scaled<kCoordinateDecimals>(&line, waypoint.latitude);
+    append_text(&line, "\" lon=\"");
+    append_scaled<kCoordinateDecimals>(&line, waypoint.longitude);
+    append_text(&line, "\"/>");
+    if (id > 1) {
+      append_text(&line, waypoint.loxodrome != 0 ? "<leg geometryType=\"Loxodrome\"/>"
+                                                 : "<leg geometryType=\"Orthodrome\"/>");
+    }
+    append_text(&line, "</waypoint>\n");
+    write_line(line, file);
+  }
+
+  void write_schedules(RouteFile* file) {
+    write_text(" <schedules>\n  <schedule id=\"1\" name=\"gcnav\">\n   <manual>\n", file);
+    each_waypoint(file, [&](const RtzWaypoint& waypoint, std::int64_t id) {
+      TextLine line;
+      append_text(&line, "    <sheduleElement waypointId=\"");
+      append_count(&line, id);
+      append_char(&line, '"');
+      if (id == 1) {
+        append_time(&line, " etd=\"", waypoint.minute);
+      } else {
+        append_text(&line, " speed=\"");
+        append_speed(&line, plan_.speed_knots);
+        append_char(&line, '"');
+      }
+      append_text(&line, "/>\n");
+      write_line(line, file);
+    });
+    write_text("   </manual>\n", file);
+    if (dated()) {
+      write_text("   <calculated>\n", file);
+      each_waypoint(file, [&](const RtzWaypoint& waypoint, std::int64_t id) {
+        TextLine line;
+        append_text(&line, "    <sheduleElement waypointId=\"");
+        append_count(&line, id);
+        append_char(&line, '"');
+        append_time(&line, id == 1 ? " etd=\"" : " eta=\"", waypoint.minute);
+        append_text(&line, "/>\n");
+        write_line(line, file);
+      });
+      write_text("   </calculated>\n", file);
+    }
+    write_text("  </schedule>\n </schedules>\n", file);
+  }
+
+  // ` etd="2027-11-14T09:00:00Z"`, or nothing without a time of day.
+  void append_time(TextLine* line, std::string_view attribute,
+                   std::int64_t minute) const {
+    if (!dated() || minute == kBeyondCalendar) return;
+    append_text(line, attribute);
+    append_iso_minute(line, minute);
+    append_char(line, '"');
+  }
+
+  static constexpr std::size_t kSpillChunk = 256;  // waypoints
+  std::int64_t routes_ = 0;
+  SpillFile spill_;
+};
+
+}  // namespace gcnav::route_formats
