@@ -37,6 +37,9 @@ floor printing them; and the cost a byte of writing RTZ and NMEA (--rtz,
 --nmea, a voyage's every crossing of a meridian a waypoint) against the
 report's own (target: no more).
 
+Last, a GPX route of 100,000 points read into its plan (--csv) against
+gpsbabel converting the same file to CSV (when installed).
+
 Prints medians of problems/s, table lines/s and MB/s with gcnav's lead over
 each (gcnav's rate divided by the row's), peak resident memory (the floor's
 holds every line it prints again), the start-up time of a one-problem run
@@ -432,6 +435,7 @@ def main():
     current_benchmark(tools, file, args.runs, args.inverse)
     composite_benchmark(tools, file, args.runs, args.inverse, rng)
     exchange_benchmark(tools, file, args.runs, args.inverse)
+    route_input_benchmark(tools, file, args.runs, rng)
 
 
 def direct_routes_benchmark(tools, file, direct, runs, table_lines_per_second):
@@ -622,6 +626,64 @@ def current_benchmark(tools, file, runs, inverse_count):
     print("\nTargets of the current:")
     for holds, text in checks:
         print(f"  {'holds' if holds else 'FAILS'}  {text}")
+
+
+# ------------------------------------------------------------- routes in --
+
+ROUTE_POINTS = 100_000
+
+
+def write_gpx_route(path, points, rng):
+    """One GPX route of `points` named waypoints, a random walk of legs of
+    5 to 20 nautical miles (every leg has a short table), as a chart plotter
+    exports it."""
+    latitude, longitude = 0.0, 0.0
+    with open(path, "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<gpx version="1.1" '
+                'creator="bench" xmlns="http://www.topografix.com/GPX/1/1">\n <rte>\n'
+                '  <name>Bench passage</name>\n')
+        for number in range(1, points + 1):
+            f.write(f'  <rtept lat="{latitude:.7f}" lon="{longitude:.7f}">'
+                    f'<name>WP{number:06d}</name></rtept>\n')
+            heading = math.radians(rng.uniform(0, 360))
+            step = rng.uniform(5, 20) / 60
+            latitude = max(-60.0, min(60.0, latitude + step * math.cos(heading)))
+            longitude += step * math.sin(heading) / math.cos(math.radians(latitude))
+            longitude = (longitude + 180) % 360 - 180
+        f.write(" </rte>\n</gpx>\n")
+
+
+def route_input_benchmark(tools, file, runs, rng):
+    """Reading a GPX route of 100,000 points into its plan (the report of
+    every leg, and the route as CSV) against gpsbabel converting the same
+    file to CSV (its unicsv format). Target: gcnav no slower; goal 3x."""
+    gpsbabel = shutil.which("gpsbabel")
+    if not gpsbabel:
+        print("\n(gpsbabel is not installed: the routes-in benchmark is left out)")
+        return
+    route = file("route_in.gpx")
+    write_gpx_route(route, ROUTE_POINTS, rng)
+    gcnav = Subject("gcnav", "routes in",
+                    [tools.gcnav, f"--csv={file('route_in_gcnav.csv')}", route,
+                     file("route_in.report")], file("route_in_gcnav.csv"))
+    gcnav.extra_outputs = [file("route_in.report")]
+    babel = Subject("gpsbabel", "routes in",
+                    [gpsbabel, "-r", "-i", "gpx", "-f", route, "-o", "unicsv", "-F",
+                     file("route_in_babel.csv")], file("route_in_babel.csv"))
+    print(f"\nRoutes in: a GPX route of {ROUTE_POINTS:,} points "
+          f"({os.path.getsize(route) / 1e6:.1f} MB) read into its plan with --csv, "
+          f"against gpsbabel -r -i gpx -o unicsv: {runs} interleaved runs, medians")
+    for _ in range(runs):
+        gcnav.run_once(tools)
+        babel.run_once(tools)
+    ratio = babel.median() / gcnav.median()
+    for s in (gcnav, babel):
+        print(f"  {s.name:<9} {s.median():8.4f} s, {ROUTE_POINTS / s.median():12,.0f} "
+              f"points/s, peak {max(s.peak_kib):,} KiB")
+    print("\nTargets of routes in:")
+    print(f"  {'holds' if ratio >= 1 else 'FAILS'}  gcnav reads a GPX route no slower than "
+          f"gpsbabel converts it: {ratio:.2f}x as fast (goal 3x: "
+          f"{'met' if ratio >= 3 else 'not met'})")
 
 
 # ------------------------------------------- composite tracks and meridians --

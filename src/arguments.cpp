@@ -36,6 +36,7 @@ enum OptionCode : int {
   kVoyage,
   kLegs,
   kCurrent,
+  kFrom,
   // A route file's option is this plus the number of its RouteFormat.
   kRouteFile = 1024,
 };
@@ -67,6 +68,7 @@ constexpr option kOptionsAfterRoutes[] = {
     {"voyage", no_argument, nullptr, kVoyage},
     {"legs", required_argument, nullptr, kLegs},
     {"current", required_argument, nullptr, kCurrent},
+    {"from", required_argument, nullptr, kFrom},
 };
 constexpr std::size_t kOptionCount =
     std::size(kOptionsBeforeRoutes) + kRouteFormats + std::size(kOptionsAfterRoutes);
@@ -385,6 +387,14 @@ bool take_option(int code, const char* value, Settings* settings, AngleTexts* an
         return true;
       }
       *error = "--legs takes 'great-circle' or 'rhumb', not '" + shown_name(value) + "'";
+      return false;
+    case kFrom:
+      if (route_input::input_format_named(text, &settings->input_format)) {
+        settings->input_format_forced = true;
+        return true;
+      }
+      *error =
+          "--from takes 'line', 'gpx', 'rtz' or 'csv', not '" + shown_name(value) + "'";
       return false;
     default:
       return false;

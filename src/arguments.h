@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "problem.h"
+#include "routes/read.h"
 #include "run.h"
 #include "text.h"
 
@@ -24,7 +25,10 @@ namespace gcnav {
 
 // The run's configuration (run.h) and the files the command line names.
 struct Settings : RunConfig {
-  RouteFiles route_files{};           // by RouteFormat
+  RouteFiles route_files{};  // by RouteFormat
+  // What INPUT holds: recognised from its first line, unless --from says.
+  route_input::InputFormat input_format = route_input::InputFormat::line;
+  bool input_format_forced = false;
   const char* input_file = nullptr;   // null or "-": standard input
   const char* output_file = nullptr;  // null or "-": standard output
 };

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "constants.h"
@@ -13,6 +14,7 @@
 #include "record.h"
 #include "report.h"
 #include "routes.h"
+#include "routes/read.h"
 
 namespace gcnav {
 namespace {
@@ -122,6 +124,211 @@ void say_unreadable(const Reader& reader, const Settings& settings) {
   std::fprintf(reader.messages, ": %s\n", std::strerror(reader.read_error));
 }
 
+// ---- the voyages of a route file
+
+// A waypoint as a leg's end: its place, as the problem holds it, its name,
+// and how the leg that arrives at it is sailed, as the file records it.
+struct LegEnd {
+  double colatitude;
+  double longitude;
+  route_input::WaypointName name;
+  LegGeometry arriving;
+};
+
+// A leg the file records no geometry for (GPX, CSV) is sailed as --legs
+// says; RTZ records every leg's.
+LegGeometry geometry_of(route_input::LegGeometry recorded) {
+  switch (recorded) {
+    case route_input::LegGeometry::great_circle:
+      return LegGeometry::great_circle;
+    case route_input::LegGeometry::rhumb_line:
+      return LegGeometry::rhumb;
+    case route_input::LegGeometry::unrecorded:
+      break;
+  }
+  return LegGeometry::from_run;
+}
+
+LegEnd leg_end_of(const route_input::WaypointRead& waypoint) {
+  return LegEnd{colatitude_of(waypoint.latitude), radians_of(waypoint.longitude),
+                waypoint.name, geometry_of(waypoint.leg_geometry)};
+}
+
+LegEndName name_of(const LegEnd& end) {
+  return LegEndName{end.name.view(), end.colatitude, end.longitude};
+}
+
+NavProblem leg_between(const LegEnd& from, const LegEnd& to, LegGeometry run_legs) {
+  NavProblem problem{};
+  problem.geometry = to.arriving == LegGeometry::from_run ? run_legs : to.arriving;
+  problem.departure_colatitude = from.colatitude;
+  problem.departure_longitude = from.longitude;
+  problem.arrival_colatitude = to.colatitude;
+  problem.arrival_longitude = to.longitude;
+  problem.heading_given = 0;
+  return problem;
+}
+
+// One route of the file, a voyage: its legs reported as they come.
+//
+// Its plan: the command line's speed and departure time, else the file's
+// (a leg's own speed, else the route's, else the leg's before), and the
+// file's stays. A voyage whose first leg has no speed has no times. The
+// times of a leg run on from where its speed was taken up: from the
+// departure while every leg sails at one speed without stays, as a voyage
+// of problems does, else from the start of the leg, whose time is that of
+// the run there as the plan before it gives it, plus the stay.
+class RouteVoyage {
+ public:
+  RouteVoyage(const Settings& settings, Routes* routes, std::FILE* out)
+      : settings_(settings), routes_(routes), out_(out) {}
+
+  void begin(const route_input::RouteRead& route) {
+    voyage_ = Voyage{};
+    waypoints_ = 0;
+    route_speed_ = route.speed_knots;
+    plan_ = settings_.passage;
+    plan_.speed_knots = 0;
+    departure_from_file_ = !settings_.passage.dated && route.dated;
+    if (departure_from_file_) {
+      plan_.dated = true;
+      plan_.departure_minutes = route.departure_minutes;
+    }
+    timed_ = true;
+    one_speed_ = true;
+  }
+
+  void add(const route_input::WaypointRead& waypoint) {
+    next_ = leg_end_of(waypoint);
+    if (waypoints_++ > 0) sail(waypoint.leg_speed_knots);
+    last_ = next_;
+    stay_minutes_ = waypoint.stay_minutes;
+  }
+
+  void end() {
+    write_voyage_totals(settings_, voyage_.legs, voyage_.nautical_miles,
+                        voyage_.last_arrival, out_, VoyagePlan{&leg_plan_, one_speed_});
+    if (routes_ != nullptr) end_voyage_route(routes_);
+  }
+
+ private:
+  // The leg's speed, and whether it is the file's.
+  double leg_speed(double file_speed, bool* from_file) const {
+    *from_file = !(settings_.passage.speed_knots > 0);
+    if (!*from_file) return settings_.passage.speed_knots;
+    if (file_speed > 0) return file_speed;
+    if (route_speed_ > 0) return route_speed_;
+    return plan_.speed_knots;
+  }
+
+  // Sets the plan of the leg that departs after a run of `run_before`; true
+  // when the leg has times.
+  bool plan_leg(double speed, double run_before) {
+    if (voyage_.legs == 0) timed_ = speed > 0;
+    if (!timed_) return false;
+    const bool stays = stay_minutes_ > 0 && voyage_.legs > 0;
+    if (voyage_.legs > 0 && (speed != plan_.speed_knots || stays)) {
+      one_speed_ = false;
+      plan_.origin_minutes =
+          minutes_at_run(plan_, run_before) + (stays ? stay_minutes_ : 0);
+      plan_.origin_nautical_miles = run_before;
+    }
+    plan_.speed_knots = speed;
+    return true;
+  }
+
+  void say_plan(bool from_file, double speed, double speed_before) {
+    if (voyage_.legs == 0 && departure_from_file_) write_departure_from_file(plan_, out_);
+    if (voyage_.legs > 0 && stay_minutes_ > 0) {
+      write_stay_from_file(name_of(last_), stay_minutes_, out_);
+    }
+    if (from_file && (voyage_.legs == 0 || speed != speed_before)) {
+      write_speed_from_file(speed, out_);
+    }
+  }
+
+  void sail(double file_speed) {
+    // The route files hold the records of the voyage's first departure and
+    // of the last arrival until the route ends: their names stay here.
+    if (voyage_.legs == 0) first_ = last_;
+    const LegEnd& from = voyage_.legs == 0 ? first_ : last_;
+    const LegEnd& to = next_;
+    NavProblem problem = leg_between(from, to, settings_.legs);
+    write_leg_title(voyage_.legs + 1, name_of(last_), name_of(to), out_);
+    bool from_file = false;
+    const double speed = leg_speed(file_speed, &from_file);
+    const double speed_before = plan_.speed_knots;
+    const bool timed = plan_leg(speed, voyage_.nautical_miles);
+    if (timed) say_plan(from_file, speed, speed_before);
+    leg_plan_ = plan_;
+    if (!timed) leg_plan_.speed_knots = 0;
+    echo_problem(problem, out_);
+    LegPlace place;
+    place.voyage = true;
+    place.number = voyage_.legs + 1;
+    place.run_before_nautical_miles = voyage_.nautical_miles;
+    place.plan = &leg_plan_;
+    place.departure_name = from.name.view();
+    place.arrival_name = to.name.view();
+    LegRecord leg{};
+    if (report_problem(settings_, place, routes_, &problem, &leg, out_)) {
+      report_table(settings_, leg, routes_, &problem, out_);
+    }
+    ++voyage_.legs_read;
+    add_leg(&voyage_, problem, leg);
+  }
+
+  const Settings& settings_;
+  Routes* routes_;
+  std::FILE* out_;
+  Voyage voyage_;
+  unsigned long waypoints_ = 0;
+  LegEnd first_{};           // the voyage's first waypoint
+  LegEnd last_{};            // the waypoint before, where the leg departs
+  LegEnd next_{};            // the waypoint read, where the leg arrives
+  double stay_minutes_ = 0;  // at last_, before the next leg departs
+  double route_speed_ = 0;
+  PassagePlan plan_;      // of the leg being planned, and then sailed
+  PassagePlan leg_plan_;  // as the leg's records see it
+  bool departure_from_file_ = false;
+  bool timed_ = true;
+  bool one_speed_ = true;
+};
+
+// Every route of the file as a voyage; the file refused (said already)
+// ends the run as an unreadable input does.
+ReadStatus solve_routes_by(route_input::RouteSource* source, const Settings& settings,
+                           Routes* routes, std::FILE* out) {
+  // A route file's legs have no line of their own for the message of a leg
+  // the stream stops, nor the file's stays in the current's times: refused
+  // whole rather than sailed in part.
+  if (settings.current.given) {
+    std::fputs(
+        "gcnav: --current sails problems given as lines, not the legs of a route "
+        "file; nothing written\n",
+        stderr);
+    return ReadStatus::input_unreadable;
+  }
+  RouteVoyage voyage(settings, routes, out);
+  for (;;) {
+    switch (source->next()) {
+      case route_input::RouteEvent::route_begins:
+        voyage.begin(source->route());
+        break;
+      case route_input::RouteEvent::waypoint:
+        voyage.add(source->waypoint());
+        break;
+      case route_input::RouteEvent::route_ends:
+        voyage.end();
+        break;
+      case route_input::RouteEvent::input_ends:
+        return ReadStatus::run_ends;
+      case route_input::RouteEvent::refused:
+        return ReadStatus::input_unreadable;
+    }
+  }
+}
+
 }  // namespace
 
 ReadStatus solve_problems_with(const Settings& settings, Routes* routes, std::FILE* in,
@@ -129,6 +336,15 @@ ReadStatus solve_problems_with(const Settings& settings, Routes* routes, std::FI
   // Escaped once per run, so that every message stays one line.
   const std::string name =
       settings.input_file != nullptr ? shown_name(settings.input_file) : std::string();
+  const route_input::InputFormat format = settings.input_format_forced
+                                              ? settings.input_format
+                                              : route_input::recognise_format(&in);
+  if (format != route_input::InputFormat::line) {
+    const std::unique_ptr<route_input::RouteSource> source = route_input::read_routes(
+        format, in,
+        {stderr, settings.input_file != nullptr ? name.c_str() : "standard input"});
+    return solve_routes_by(source.get(), settings, routes, out);
+  }
   Reader reader = reader_for(settings, in, out, mode,
                              settings.input_file != nullptr ? name.c_str() : nullptr);
   return solve_problems_by(&reader, settings, routes);

@@ -23,6 +23,7 @@
 #include "output.h"
 #include "problem.h"
 #include "routes.h"
+#include "routes/read.h"
 #include "text.h"
 #include "usage_text.h"  // generated from docs/gcnav.1
 
@@ -109,16 +110,30 @@ bool replace_files(gcnav::OutputFile* const* files, std::size_t count,
 // was read. Route files replace theirs only when the run ended well. All
 // renames happen with the signals held.
 int run(gcnav::Settings settings) {
+  std::FILE* in = open_input(settings.input_file);
+  // Messages name what is really read (before `in` may become a stream that
+  // gives the first line looked at again).
+  if (in == stdin) settings.input_file = nullptr;
+  // What INPUT holds is known before the route files begin: a route file
+  // read may name its points.
+  bool names_points = false;
+  if (!settings.input_format_forced ||
+      settings.input_format != gcnav::route_input::InputFormat::line) {
+    const gcnav::route_input::InputFormat found =
+        gcnav::route_input::recognise_format(&in, &names_points);
+    if (!settings.input_format_forced) settings.input_format = found;
+    settings.input_format_forced = true;
+    if (settings.input_format != gcnav::route_input::InputFormat::csv) {
+      names_points = settings.input_format != gcnav::route_input::InputFormat::line;
+    }
+  }
   gcnav::Routes* routes = nullptr;
-  if (!gcnav::open_routes(settings.route_files, &routes, settings)) {
+  if (!gcnav::open_routes(settings.route_files, &routes, settings, names_points)) {
     return kExitUsage;
   }
 
-  std::FILE* in = open_input(settings.input_file);
   gcnav::OutputFile report;
   open_report(settings.output_file, &report);
-  // Messages name what is really read or written.
-  if (in == stdin) settings.input_file = nullptr;
   settings.output_file = report.name;
 
   const gcnav::OutputMode mode = gcnav::output_mode_of(report.stream);

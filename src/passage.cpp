@@ -95,6 +95,12 @@ double minutes_to_sail(const PassagePlan& plan, double nautical_miles) {
   return nautical_miles / plan.speed_knots * kMinutesPerHourOfTime;
 }
 
+// Without an origin (0 and 0) this is minutes_to_sail, bit for bit.
+double minutes_at_run(const PassagePlan& plan, double nautical_miles) {
+  return plan.origin_minutes +
+         minutes_to_sail(plan, nautical_miles - plan.origin_nautical_miles);
+}
+
 std::int64_t whole_minutes(double minutes) {
   const double rounded = std::floor(minutes + kHalfMinute);
   if (!(rounded < static_cast<double>(kMinutesInCalendar))) return kBeyondCalendar;

@@ -18,6 +18,12 @@ struct PassagePlan {
   // UTC, from 0001-01-01 00:00; a double holds the calendar's 5.3e9
   // minutes to within a microsecond.
   double departure_minutes = 0;
+  // Where the speed was taken up, for a voyage whose legs sail at speeds of
+  // their own (a route file's schedule): the run from the departure and the
+  // minutes after it (stays in port among them). Times at a run beyond it
+  // are worked out from there.
+  double origin_nautical_miles = 0;
+  double origin_minutes = 0;
 };
 
 // The options' values. On a refusal, `error` holds one line naming the
@@ -27,6 +33,8 @@ bool take_departure(const char* text, double* minutes, std::string* error);
 
 // Minutes to sail `nautical_miles` at the plan's speed.
 double minutes_to_sail(const PassagePlan& plan, double nautical_miles);
+// Minutes from the departure to a run of `nautical_miles` from it.
+double minutes_at_run(const PassagePlan& plan, double nautical_miles);
 
 // A time to write: whole minutes, nearest (halves up), or kBeyondCalendar
 // when it does not fit the calendar (a time on passage of more than 9999

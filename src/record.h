@@ -11,14 +11,16 @@
 //
 // Times are worked out from the distance run, never summed point by point:
 // the time to reach a point is its run from the voyage's departure over the
-// speed (passage.h). With a current the speed made good changes along the
-// track, and the time to reach a point is the leg's departure time plus the
-// integral of the slowness (1/SMG) from the start of its leg of the track
-// (current.h), carried from point to point of the walk.
+// speed (passage.h), or from where a route file's leg took up its own.
+// With a current the speed made good changes along the track, and the time
+// to reach a point is the leg's departure time plus the integral of the
+// slowness (1/SMG) from the start of its leg of the track (current.h),
+// carried from point to point of the walk.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "current.h"
 #include "earth.h"
@@ -57,6 +59,9 @@ struct PointRecord {
   bool loxodrome;
   double course_to_steer;  // with a current: radians
   double speed_made_good;  // with a current: knots
+  // A leg's end named in the route file it was read from (UTF-8); empty
+  // for every other point.
+  std::string_view name;
 };
 
 // Where a leg lies in its voyage. A problem that is no voyage's leg is a
@@ -66,7 +71,18 @@ struct LegPlace {
   double run_before_nautical_miles = 0;
   double minutes_before = 0;  // with a current: the legs before, sailed
   bool voyage = false;        // one of the legs of a voyage (--voyage)
+  // A leg of a route file's voyage, whose schedule may give each leg its
+  // own speed and stays before it: the leg's plan; null: the run's.
+  const PassagePlan* plan = nullptr;
+  // The names of the leg's ends in that file; empty for none.
+  std::string_view departure_name;
+  std::string_view arrival_name;
 };
+
+// The passage plan a leg sails by.
+inline const PassagePlan& plan_of(const RunConfig& run, const LegPlace& place) {
+  return place.plan != nullptr ? *place.plan : run.passage;
+}
 
 // A leg as the sinks receive it as it begins and as it ends: its place, its
 // two ends as points, and with a speed the time the leg alone takes.
@@ -111,9 +127,9 @@ inline PointRecord point_record(const RunConfig& run, const LegPlace& place,
   record.run_nautical_miles = place.run_before_nautical_miles + leg_run;
   record.to_go_nautical_miles = leg.nautical_miles - leg_run;
   record.minute = kBeyondCalendar;
-  const PassagePlan& plan = run.passage;
+  const PassagePlan& plan = plan_of(run, place);
   if (plan.speed_knots > 0) {
-    record.elapsed_minutes = minutes_to_sail(plan, record.run_nautical_miles);
+    record.elapsed_minutes = minutes_at_run(plan, record.run_nautical_miles);
     if (plan.dated) record.minute = minute_reached(plan, record.elapsed_minutes);
   }
   return record;
@@ -121,12 +137,12 @@ inline PointRecord point_record(const RunConfig& run, const LegPlace& place,
 
 // With a current, a record's time and the triangle at its point: the
 // minutes from the voyage's departure.
-inline void set_current(const RunConfig& run, const CurrentTriangle& triangle,
+inline void set_current(const PassagePlan& plan, const CurrentTriangle& triangle,
                         double elapsed_minutes, PointRecord* record) {
   record->course_to_steer = triangle.course_to_steer;
   record->speed_made_good = triangle.speed_made_good;
   record->elapsed_minutes = elapsed_minutes;
-  if (run.passage.dated) record->minute = minute_reached(run.passage, elapsed_minutes);
+  if (plan.dated) record->minute = minute_reached(plan, elapsed_minutes);
 }
 
 inline CurrentSailing current_sailing(const RunConfig& run) {
@@ -187,16 +203,19 @@ inline LegRecord leg_record(const RunConfig& run, const LegPlace& place,
                                heading_degrees_of(departure.heading), 0, length);
   leg.arrival = point_record(run, place, PointKind::arrival, arrival,
                              arrival_heading_degrees, leg_arc, length);
+  leg.departure.name = place.departure_name;
+  leg.arrival.name = place.arrival_name;
+  const PassagePlan& plan = plan_of(run, place);
   if (run.current.given) {
     // A problem that cannot be sailed is left out before it is reported.
     sail_track(run, legs, leg.minutes_at_legs, &leg.leg_minutes);
     const CurrentSailing sailing = current_sailing(run);
-    set_current(run, sailing.sample(departure, 0, 0).triangle, place.minutes_before,
+    set_current(plan, sailing.sample(departure, 0, 0).triangle, place.minutes_before,
                 &leg.departure);
-    set_current(run, sailing.sample(arrival, 0, 0).triangle,
+    set_current(plan, sailing.sample(arrival, 0, 0).triangle,
                 place.minutes_before + leg.leg_minutes, &leg.arrival);
-  } else if (run.passage.speed_knots > 0) {
-    leg.leg_minutes = minutes_to_sail(run.passage, length.nautical_miles);
+  } else if (plan.speed_knots > 0) {
+    leg.leg_minutes = minutes_to_sail(plan, length.nautical_miles);
   }
   return leg;
 }
@@ -232,7 +251,7 @@ void walk_records(const RunConfig& run, const LegRecord& leg_record,
                        heading_degrees_of(turn.heading), end_of_leg, length);
       record.loxodrome = on_rhumb_line(legs[leg]);
       if (run.current.given) {
-        set_current(run, sailing.sample(turn, 0, 0).triangle,
+        set_current(plan_of(run, place), sailing.sample(turn, 0, 0).triangle,
                     place.minutes_before + leg_record.minutes_at_legs[leg + 1], &record);
       }
       sink(record);
@@ -258,7 +277,8 @@ void walk_records(const RunConfig& run, const LegRecord& leg_record,
       const StretchSailed sailed = sail_stretch(sailing, course, before, here, &circuit);
       minutes += minutes_of_slowness(sailed.slowness_arc);
       before = here;
-      set_current(run, here.triangle, place.minutes_before + minutes, &record);
+      set_current(plan_of(run, place), here.triangle, place.minutes_before + minutes,
+                  &record);
     }
     sink(record);
   });

@@ -138,15 +138,21 @@ void route_direct(const RunConfig& run, const LegRecord& record, const Leg& leg,
 // The time on passage of a leg or a voyage, and with a departure time the
 // time of arrival (and of departure, for a leg), as the records of its ends
 // have them.
+//
+// A voyage whose legs sailed at speeds of their own, or stayed in port,
+// names no one speed for its totals.
 void write_passage_times(const PassagePlan& plan, double minutes_taken,
                          const PointRecord* departure, const PointRecord& arrival,
-                         std::FILE* out) {
+                         std::FILE* out, bool one_speed = true) {
   TextLine line;
   append_text(&line, "Time on passage ");
   append_time_taken(&line, minutes_taken);
-  append_text(&line, " at ");
-  append_fixed(&line, plan.speed_knots, 6, 2);
-  append_text(&line, " knots\n");
+  if (one_speed) {
+    append_text(&line, " at ");
+    append_fixed(&line, plan.speed_knots, 6, 2);
+    append_text(&line, " knots");
+  }
+  append_char(&line, '\n');
   if (plan.dated) {
     DayPage page;
     if (departure != nullptr) {
@@ -178,8 +184,9 @@ void write_current(const RunConfig& run, const PointRecord& departure, std::FILE
 }
 
 void write_leg_times(const RunConfig& run, const LegRecord& leg, std::FILE* out) {
-  if (!(run.passage.speed_knots > 0)) return;
-  write_passage_times(run.passage, leg.leg_minutes, &leg.departure, leg.arrival, out);
+  const PassagePlan& plan = plan_of(run, leg.place);
+  if (!(plan.speed_knots > 0)) return;
+  write_passage_times(plan, leg.leg_minutes, &leg.departure, leg.arrival, out);
   if (run.current.given) write_current(run, leg.departure, out);
 }
 
@@ -195,7 +202,7 @@ void report_direct(const RunConfig& run, const LegPlace& place, Routes* routes,
   problem->sailed_arc = std::fabs(problem->distance_arc);
   write_arrival(arrival, out);
   // The plain calculator needs no record of the leg.
-  if (routes == nullptr && !(run.passage.speed_knots > 0)) return;
+  if (routes == nullptr && !(plan_of(run, place).speed_knots > 0)) return;
   const Leg leg = direct_leg(run.earth, *problem);
   *record = direct_leg_record(run, place, *problem, leg);
   write_leg_times(run, *record, out);
@@ -256,7 +263,7 @@ void report_table(const RunConfig& run, const LegRecord& leg, Routes* routes,
                              SpacingFor::table)
           : (sailed_as_rhumb(*problem) ? rhumb_table_spacing : table_spacing)(
                 track.length_arc, run.table_interval);
-  TableSink table(run, out);
+  TableSink table(run, plan_of(run, leg.place), out);
   if (routes != nullptr) {
     walk_records(run, leg, legs, spacing, track.length_arc,
                  [&](const PointRecord& point) {
@@ -297,17 +304,91 @@ double leg_nautical_miles(const NavProblem& problem) {
 }
 
 void write_voyage_totals(const RunConfig& run, long legs, double nautical_miles,
-                         const PointRecord& last_arrival, std::FILE* out) {
+                         const PointRecord& last_arrival, std::FILE* out,
+                         const VoyagePlan& voyage_plan) {
   TextLine line;
   append_text(&line, "Voyage of ");
   append_int(&line, static_cast<int>(legs), 0);
   append_text(&line, legs == 1 ? " leg " : " legs ");
   append_distances(&line, nautical_miles, kVoyageDistanceWidth);
   write_line(line, out);
-  if (run.passage.speed_knots > 0) {
-    write_passage_times(run.passage, last_arrival.elapsed_minutes, nullptr, last_arrival,
-                        out);
+  const PassagePlan& plan =
+      voyage_plan.last_leg != nullptr ? *voyage_plan.last_leg : run.passage;
+  if (plan.speed_knots > 0) {
+    write_passage_times(plan, last_arrival.elapsed_minutes, nullptr, last_arrival, out,
+                        voyage_plan.one_speed);
   }
+}
+
+namespace {
+
+// 50°22'00" N 5°12'00" W: a place as the route files name it, with the
+// report's degree sign.
+void append_place_name(TextLine* line, double colatitude, double longitude) {
+  const auto append_part = [line](DmsAngle angle, char letter) {
+    append_int(line, magnitude(angle.degrees), 0);
+    append_degree_sign(line);
+    append_two_digits(line, magnitude(angle.minutes));
+    append_char(line, '\'');
+    append_two_digits(line, magnitude(angle.seconds));
+    append_text(line, "\" ");
+    append_char(line, letter);
+  };
+  const DmsAngle latitude = latitude_dms(colatitude);
+  append_part(latitude, north_south_letter(latitude));
+  append_char(line, ' ');
+  const DmsAngle east = dms_of(longitude_within_half_turn(longitude));
+  append_part(east, east_west_letter(east));
+}
+
+void append_waypoint_name(TextLine* line, const LegEndName& end) {
+  if (end.name.empty()) {
+    append_place_name(line, end.colatitude, end.longitude);
+  } else {
+    append_name(line, end.name);
+  }
+}
+
+}  // namespace
+
+void write_leg_title(long leg, const LegEndName& from, const LegEndName& to,
+                     std::FILE* out) {
+  TextLine line;
+  append_text(&line, "Leg ");
+  append_int(&line, static_cast<int>(leg), 0);
+  append_text(&line, ": ");
+  append_waypoint_name(&line, from);
+  append_text(&line, " to ");
+  append_waypoint_name(&line, to);
+  append_char(&line, '\n');
+  write_line(line, out);
+}
+
+void write_speed_from_file(double knots, std::FILE* out) {
+  TextLine line;
+  append_text(&line, "Speed ");
+  append_fixed(&line, knots, 6, 2);
+  append_text(&line, " knots from the route file\n");
+  write_line(line, out);
+}
+
+void write_departure_from_file(const PassagePlan& plan, std::FILE* out) {
+  TextLine line;
+  DayPage page;
+  append_text(&line, "Departure ");
+  append_time_of_day(&line, minute_reached(plan, 0), &page);
+  append_text(&line, " from the route file\n");
+  write_line(line, out);
+}
+
+void write_stay_from_file(const LegEndName& place, double minutes, std::FILE* out) {
+  TextLine line;
+  append_text(&line, "Stay at ");
+  append_waypoint_name(&line, place);
+  append_char(&line, ' ');
+  append_time_taken(&line, minutes);
+  append_text(&line, " from the route file\n");
+  write_line(line, out);
 }
 
 void write_arrival(const Arrival& arrival, std::FILE* out) {

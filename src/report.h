@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string_view>
 
 #include "problem.h"
 #include "record.h"
@@ -51,8 +52,34 @@ double leg_nautical_miles(const NavProblem& problem);
 
 // A voyage's totals after its last leg: its length, and with a speed its
 // time on passage and arrival time, those of the last leg's arrival.
+// A route file's voyage may plan its own: the plan of its last leg (null:
+// the run's) and whether every leg sailed at that one speed without stays.
+struct VoyagePlan {
+  const PassagePlan* last_leg = nullptr;
+  bool one_speed = true;
+};
 void write_voyage_totals(const RunConfig& run, long legs, double nautical_miles,
-                         const PointRecord& last_arrival, std::FILE* out);
+                         const PointRecord& last_arrival, std::FILE* out,
+                         const VoyagePlan& voyage_plan = {});
+
+// The line that leads each leg of a route read from a file, "Leg 2: Funchal
+// to Mindelo": each end by its name, or without one by its place as the
+// route files name places (50°22'00" N 5°12'00" W).
+struct LegEndName {
+  std::string_view name;  // UTF-8; empty for none
+  double colatitude;
+  double longitude;
+};
+void write_leg_title(long leg, const LegEndName& from, const LegEndName& to,
+                     std::FILE* out);
+
+// Where a leg's plan comes from when the command line does not give it:
+// "Speed  12.00 knots from the route file", "Departure 2027-03-01 06:00Z
+// from the route file", "Stay at Bravo    0 d  1 h 30 min from the route
+// file" (the time in port before the leg departs).
+void write_speed_from_file(double knots, std::FILE* out);
+void write_departure_from_file(const PassagePlan& plan, std::FILE* out);
+void write_stay_from_file(const LegEndName& place, double minutes, std::FILE* out);
 
 // The lines themselves.
 void write_arrival(const Arrival& arrival, std::FILE* out);

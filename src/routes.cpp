@@ -152,12 +152,14 @@ void end_route(Routes* routes) {
 
 }  // namespace
 
-bool open_routes(const RouteFiles& files, Routes** routes, const RunConfig& run) {
+bool open_routes(const RouteFiles& files, Routes** routes, const RunConfig& run,
+                 bool named_points) {
   *routes = nullptr;
   bool named = false;
   for (const char* name : files) named = named || name != nullptr;
   if (!named) return true;
   auto* opened = new Routes(run);
+  if (named_points) std::get<CsvWriter>(opened->writers).name_points();
   for (std::size_t i = 0; i < kRouteFormats; ++i) {
     if (files[i] == nullptr) continue;
     if (!open_route_file(&opened->files[i], files[i])) {

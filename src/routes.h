@@ -41,7 +41,10 @@ struct OutputFile;  // output.h
 // time of arrival too (GPX <time>, CSV eta, GeoJSON departure_time,
 // arrival_time and coordTimes), to the minute as the report gives them.
 // The plan is held by reference, and must outlive the routes.
-bool open_routes(const RouteFiles& files, Routes** routes, const RunConfig& run);
+// With `named_points` (the points come from a route file whose format names
+// them) the CSV has a name column.
+bool open_routes(const RouteFiles& files, Routes** routes, const RunConfig& run,
+                 bool named_points = false);
 
 // Completes the documents when the run ended well, and closes the files.
 // True when every route file holds the whole run.

@@ -18,8 +18,9 @@ namespace gcnav {
 
 class TableSink {
  public:
-  TableSink(const RunConfig& run, std::FILE* out)
-      : plan_(run.passage), current_(run.current.given), out_(out) {}
+  // `plan`: the leg's (record.h's plan_of).
+  TableSink(const RunConfig& run, const PassagePlan& plan, std::FILE* out)
+      : plan_(plan), current_(run.current.given), out_(out) {}
   // Writes a point between the ends; the ends are the report's own lines.
   void add(const PointRecord& point);
 

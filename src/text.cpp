@@ -17,6 +17,56 @@ namespace {
 
 std::string_view degree_sign = kCp437DegreeSign;
 
+// The characters of code page 437 from 0x80 on, as Unicode code points.
+constexpr std::uint16_t kCp437Upper[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB,
+    0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4,
+    0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5,
+    0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592,
+    0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C,
+    0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518,
+    0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0,
+    0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6,
+    0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+constexpr char kNoSuchCharacter = '?';
+
+// The code point of the UTF-8 sequence at the start of `text` and its
+// length; a byte that starts no valid sequence is one character of its own
+// with code point 0xFFFD.
+char32_t next_code_point(std::string_view text, std::size_t* length) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned first = byte(0);
+  *length = 1;
+  if (first < 0x80) return first;
+  const std::size_t size = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC2 ? 2 : 0;
+  if (size == 0 || first > 0xF4 || text.size() < size) return 0xFFFD;
+  char32_t code = first & (0x7F >> size);
+  for (std::size_t i = 1; i < size; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0xFFFD;
+    code = (code << 6) | (byte(i) & 0x3F);
+  }
+  // Overlong forms, surrogates and code points past Unicode's are no characters.
+  if ((size == 3 && code < 0x800) || (size == 4 && code < 0x10000) || code > 0x10FFFF ||
+      (code >= 0xD800 && code <= 0xDFFF)) {
+    return 0xFFFD;
+  }
+  *length = size;
+  return code;
+}
+
+char cp437_of(char32_t code) {
+  if (code < 0x80) return static_cast<char>(code);
+  for (std::size_t i = 0; i < std::size(kCp437Upper); ++i) {
+    if (kCp437Upper[i] == code) return static_cast<char>(0x80 + i);
+  }
+  return kNoSuchCharacter;
+}
+
 // Fixed notation is formatted from an exact integer for precisions up to
 // kFastPrecision and magnitudes under 2^52 (a sign, 16 whole digits, the
 // point and 3 decimals at most); anything else goes to std::to_chars.
@@ -260,6 +310,18 @@ void append_two_digits(TextLine* line, int value) {
 
 void append_degree_sign(TextLine* line) {
   for (const char byte : degree_sign) append_char(line, byte);
+}
+
+void append_name(TextLine* line, std::string_view utf8) {
+  if (degree_sign.size() > 1) {
+    append_text(line, utf8);
+    return;
+  }
+  while (!utf8.empty()) {
+    std::size_t length = 0;
+    append_char(line, cp437_of(next_code_point(utf8, &length)));
+    utf8.remove_prefix(length);
+  }
 }
 
 void append_dms(TextLine* line, int degrees, int minutes, int seconds) {

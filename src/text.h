@@ -146,6 +146,12 @@ void append_count(TextLine* line, std::int64_t count);
 void append_two_digits(TextLine* line, int value);
 void append_fixed(TextLine* line, double value, int width, int precision);
 void append_degree_sign(TextLine* line);
+// A name read from a file (UTF-8) in the report's bytes: as it is where the
+// degree sign is UTF-8, otherwise each character in code page 437, as the
+// degree sign is, and '?' for one that code page lacks (or a byte that is
+// no UTF-8). At most kLongestTextBesideNumbers / 2 bytes fit a line beside
+// its other text.
+void append_name(TextLine* line, std::string_view utf8);
 
 // "%4d\xF8%2d'%2d\"": the degrees, minutes and seconds fields that both
 // printed notations of an angle begin with.

@@ -68,6 +68,22 @@ std::vector<fs::path> example_problem_files() {
   return files;
 }
 
+// The route files in examples/ (route files as INPUT), each with its report.
+constexpr const char* kRouteExtensions[] = {".rtz", ".gpx", ".csv"};
+bool is_route_file(const fs::path& path) {
+  return std::any_of(
+      std::begin(kRouteExtensions), std::end(kRouteExtensions),
+      [&](const char* extension) { return path.extension() == extension; });
+}
+std::vector<fs::path> example_route_files() {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(kExamplesDir)) {
+    if (is_route_file(entry.path())) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 // A report of an example run with options: NAME.KIND.report is the report of
 // NAME.txt with the options of its kind.
 struct OptionReport {
@@ -235,6 +251,7 @@ constexpr const char* kOptions[] = {"-h, --help",
                                     "--voyage",
                                     "--legs=great-circle|rhumb",
                                     "--current=SET/DRIFT",
+                                    "--from=line|gpx|rtz|csv",
                                     "--gpx=FILE",
                                     "--geojson=FILE",
                                     "--csv=FILE",
@@ -569,8 +586,10 @@ TEST_F(DocsTest, InstallPackagesAsksForWhatIsMissingOnly) {
 // The reports in examples/ are what gcnav writes for their problem files
 // today, byte for byte.
 TEST_F(DocsTest, ExampleReportsAreCurrent) {
-  const std::vector<fs::path> problems = example_problem_files();
+  std::vector<fs::path> problems = example_problem_files();
   ASSERT_FALSE(problems.empty());
+  const std::vector<fs::path> routes = example_route_files();
+  problems.insert(problems.end(), routes.begin(), routes.end());
   for (const fs::path& problem : problems) {
     fs::path report = problem;
     report.replace_extension(".report");
@@ -590,7 +609,12 @@ TEST_F(DocsTest, ExampleReportsAreCurrent) {
         std::begin(kOptionReports), std::end(kOptionReports),
         [&](const OptionReport& r) { return kind == std::string(".") + r.kind; });
     if (with_options) problem.replace_extension();
-    EXPECT_TRUE(fs::exists(problem.replace_extension(".txt")))
+    const bool route =
+        std::any_of(std::begin(kRouteExtensions), std::end(kRouteExtensions),
+                    [&](const char* extension) {
+                      return fs::exists(fs::path(problem).replace_extension(extension));
+                    });
+    EXPECT_TRUE(route || fs::exists(problem.replace_extension(".txt")))
         << entry.path() << " has no problem file";
   }
 }

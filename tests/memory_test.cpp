@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -260,3 +261,98 @@ TEST_F(FlatMemory, VoyageOfManyLegsTakesTheMemoryOfAFewLegs) {
 }
 
 }  // namespace
+
+// Route files as INPUT: a GPX route and an RTZ route of a million waypoints
+// take the memory of routes of a hundred thousand. GPX is read as it comes;
+// RTZ waits for its schedule in temporary files, its ids (in no order, so
+// that they are sorted there, in runs of a fixed size, to find one given
+// twice) among them. Both sizes are past a run of the sort. The heap may
+// differ by a few bytes that expat's buffers take, the size of the last
+// tokens read. The reports, some 400 MB, go to /dev/null.
+void write_route(const std::filesystem::path& path, int points, bool rtz) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr) << path;
+  std::fputs(
+      rtz ? "<?xml version=\"1.0\"?>\n<route xmlns=\"http://www.cirm.org/RTZ/1/1\" "
+            "version=\"1.1\"><routeInfo routeName=\"M\"/><waypoints>\n"
+          : "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" "
+            "xmlns=\"http://www.topografix.com/GPX/1/1\"><rte>\n",
+      file);
+  for (int i = 0; i < points; ++i) {
+    // Legs of some 12 nautical miles, zigzagging east along the equator.
+    const double latitude = i % 2 == 0 ? 0 : 0.2;
+    const double longitude = std::fmod(i * 0.01, 360.0) - 180;
+    if (rtz) {
+      // Ids from a permutation of 0 .. points-1 (a step coprime to it).
+      const long long id = (static_cast<long long>(i) * 7919) % points;
+      std::fprintf(file,
+                   "<waypoint id=\"%lld\" name=\"W%d\"><position lat=\"%.7f\" "
+                   "lon=\"%.7f\"/></waypoint>\n",
+                   id, i, latitude, longitude);
+    } else {
+      std::fprintf(file, "<rtept lat=\"%.7f\" lon=\"%.7f\"><name>W%d</name></rtept>\n",
+                   latitude, longitude, i);
+    }
+  }
+  std::fputs(rtz ? "</waypoints><schedules><schedule id=\"1\"><manual>"
+                   "<scheduleElement waypointId=\"0\" etd=\"2027-01-05T08:00:00Z\" "
+                   "speed=\"12\"/></manual></schedule></schedules></route>\n"
+                 : "</rte></gpx>\n",
+             file);
+  ASSERT_EQ(std::fclose(file), 0) << path;
+}
+
+RunResult run_route_counted(const std::filesystem::path& directory,
+                            const std::filesystem::path& input) {
+  RunResult result;
+  const std::filesystem::path counts = directory / "counts.txt";
+  std::filesystem::remove(counts);
+  const gcnav_test::RunResult run =
+      gcnav_test::run_gcnav({.args = {input.string()},
+                             .environment = {std::string("LD_PRELOAD=") + kCounterLibrary,
+                                             "GCNAV_ALLOC_COUNTS=" + counts.string()},
+                             .stdout_to = gcnav_test::StdoutTo::file,
+                             .output_file = "/dev/null",
+                             .stall_ms = 120000});
+  if (run.timed_out) return result;
+  result.exit_status = run.exit_code();
+  result.error_output = run.err;
+  AllocationReport& r = result.report;
+  const std::string line = read_file(counts);
+  unsigned long long values[7] = {};
+  result.report_read =
+      std::sscanf(line.c_str(),
+                  "mallocs %llu callocs %llu reallocs %llu aligned %llu frees %llu "
+                  "peak_bytes %llu vm_hwm_kb %llu",
+                  &values[0], &values[1], &values[2], &values[3], &values[4], &values[5],
+                  &values[6]) == 7;
+  r = AllocationReport{values[0], values[1], values[2], values[3],
+                       values[4], values[5], values[6]};
+  return result;
+}
+
+TEST_F(FlatMemory, RouteOfAMillionWaypointsTakesTheMemoryOfATenth) {
+  constexpr int kFewPoints = 100000;
+  constexpr std::uint64_t kHeapMarginBytes = 1024;
+  constexpr int kManyPoints = 1000000;
+  for (const bool rtz : {false, true}) {
+    SCOPED_TRACE(rtz ? "RTZ" : "GPX");
+    const std::filesystem::path few = directory_ / (rtz ? "few.rtz" : "few.gpx");
+    const std::filesystem::path many = directory_ / (rtz ? "many.rtz" : "many.gpx");
+    ASSERT_NO_FATAL_FAILURE(write_route(few, kFewPoints, rtz));
+    ASSERT_NO_FATAL_FAILURE(write_route(many, kManyPoints, rtz));
+    const RunResult small = run_route_counted(directory_.path(), few);
+    const RunResult large = run_route_counted(directory_.path(), many);
+    for (const RunResult* run : {&small, &large}) {
+      ASSERT_EQ(run->exit_status, 0) << run->error_output;
+      ASSERT_TRUE(run->report_read) << "the counter library wrote no counts";
+    }
+    print_report(rtz ? "RTZ of 100,000 points" : "GPX of 100,000 points", kFewPoints, few,
+                 small);
+    print_report(rtz ? "RTZ of 1,000,000 points" : "GPX of 1,000,000 points", kManyPoints,
+                 many, large);
+    std::filesystem::remove(many);
+    EXPECT_LE(large.report.peak_bytes, small.report.peak_bytes + kHeapMarginBytes);
+    EXPECT_LE(large.report.vm_hwm_kb, small.report.vm_hwm_kb + kResidentMarginKb);
+  }
+}

@@ -172,6 +172,37 @@ inline RoutePoint route_point(const PointRecord& record, std::int64_t route,
   };
 }
 
+// A name read from a route file within an XML element or attribute, and
+// within a JSON string: the characters each escapes. Control characters
+// never come (a name read has them as blanks).
+inline void append_xml_escaped(TextLine* line, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        append_text(line, "&amp;");
+        break;
+      case '<':
+        append_text(line, "&lt;");
+        break;
+      case '>':
+        append_text(line, "&gt;");
+        break;
+      case '"':
+        append_text(line, "&quot;");
+        break;
+      default:
+        append_char(line, c);
+    }
+  }
+}
+
+inline void append_json_escaped(TextLine* line, std::string_view text) {
+  for (const char c : text) {
+    if (c == '"' || c == '\\') append_char(line, '\\');
+    append_char(line, c);
+  }
+}
+
 // 50°22'00" N: the report's position notation without its padding, in UTF-8,
 // with `second_mark` for the double quote (JSON escapes it).
 inline void append_position_name(TextLine* line, DmsAngle angle, char letter,

@@ -12,11 +12,16 @@ class CsvWriter : public PlannedWriter {
  public:
   using PlannedWriter::PlannedWriter;
 
+  // A name column, last, when the points come from a route file that names
+  // them: the name, quoted as RFC 4180 quotes, or empty.
+  void name_points() { named_ = true; }
+
   void write_header(RouteFile* file) {
     write_text(kCsvColumns, file);
     if (steered()) write_text(",steer_deg,smg_kn", file);
     if (timed()) write_text(",elapsed_h", file);
     if (dated()) write_text(",eta", file);
+    if (named_) write_text(",name", file);
     write_text("\r\n", file);
   }
 
@@ -50,6 +55,10 @@ class CsvWriter : public PlannedWriter {
       if (point.record.minute != kBeyondCalendar)
         append_iso_minute(&line, point.record.minute);
     }
+    if (named_) {
+      append_char(&line, ',');
+      if (!point.record.name.empty()) append_quoted(&line, point.record.name);
+    }
     append_text(&line, "\r\n");
     write_line(line, file);
   }
@@ -57,6 +66,18 @@ class CsvWriter : public PlannedWriter {
   // A table has no end of its own.
   void end_route(const RouteBegin&, RouteFile*) {}
   void write_footer(RouteFile*) {}
+
+ private:
+  static void append_quoted(TextLine* line, std::string_view name) {
+    append_char(line, '"');
+    for (const char c : name) {
+      if (c == '"') append_char(line, '"');
+      append_char(line, c);
+    }
+    append_char(line, '"');
+  }
+
+  bool named_ = false;
 };
 
 }  // namespace gcnav::route_formats

@@ -231,6 +231,7 @@ class GeojsonWriter : public PlannedWriter {
 
   void add_point(const RoutePoint& point, PointText*, RouteFile* file) {
     const PlanePoint plane{point.longitude, point.latitude, point.record.minute};
+    if (!point.record.name.empty()) write_named_point(point, plane, file);
     PlanePoint drawn = plane;
     if (drawing_.draw(&drawn) != 0) crosses_ = true;
     if (first_side_ == 0) first_side_ = drawing_.side();
@@ -263,6 +264,25 @@ class GeojsonWriter : public PlannedWriter {
   void write_footer(RouteFile* file) { write_text(kGeojsonFooter, file); }
 
  private:
+  // A waypoint named in the route file read is a Point Feature of its own,
+  // with its name, its route and its number there, before its route's line.
+  void write_named_point(const RoutePoint& point, const PlanePoint& plane,
+                         RouteFile* file) {
+    TextLine line;
+    if (!first_feature_) append_text(&line, ",\n");
+    append_text(&line, "{\"type\":\"Feature\",\"properties\":{\"route\":");
+    append_count(&line, point.route);
+    append_text(&line, ",\"point\":");
+    append_count(&line, point.number);
+    append_text(&line, ",\"name\":\"");
+    append_json_escaped(&line, point.record.name);
+    append_text(&line, "\"},\"geometry\":{\"type\":\"Point\",\"coordinates\":");
+    append_position(&line, plane);
+    append_text(&line, "}}");
+    write_line(line, file);
+    first_feature_ = false;
+  }
+
   void write_feature_head(const RouteBegin& route, RouteFile* file) const {
     TextLine line;
     if (!first_feature_) append_text(&line, ",\n");

@@ -1,6 +1,9 @@
 // GPX 1.1 routes, which chart plotters and GPS units read.
 #pragma once
 
+#include <bitset>
+#include <memory>
+
 #include "common.h"
 #include "spill.h"
 
@@ -30,6 +33,33 @@ inline void append_waypoint_name(TextLine* line, std::int64_t route, std::int64_
   }
   append_count(line, point);
 }
+
+// Names read from a route file stay unique in the file as gcnav's own are:
+// one that may have been met before gets its route and point number after
+// it ("Funchal 1-005"). Whether a name was met is told by a filter of bits
+// (two per name, by its hash): it may take a new name for one met, never
+// one met for a new one, and it stays one size however many names come.
+class NamesMet {
+ public:
+  // Marks the name; true when it may have been met before.
+  bool met(std::string_view name) {
+    if (bits_ == nullptr) bits_ = std::make_unique<std::bitset<kBits>>();
+    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+    for (const char c : name) {
+      hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    const std::size_t first = hash % kBits;
+    const std::size_t second = (hash >> 32) % kBits;
+    const bool before = (*bits_)[first] && (*bits_)[second];
+    (*bits_)[first] = true;
+    (*bits_)[second] = true;
+    return before;
+  }
+
+ private:
+  static constexpr std::size_t kBits = std::size_t{1} << 20;  // 128 KiB
+  std::unique_ptr<std::bitset<kBits>> bits_;
+};
 
 // A heading in the table's notation: 282°33'12" (WNW).
 inline void append_heading_name(TextLine* line, double degrees, double radians) {
@@ -74,7 +104,11 @@ class GpxWriter : public PlannedWriter {
       append_text(&line, "</time>");
     }
     append_text(&line, "<name>");
-    append_waypoint_name(&line, point.route, point.number);
+    if (point.record.name.empty()) {
+      append_waypoint_name(&line, point.route, point.number);
+    } else {
+      append_unique_name(&line, point);
+    }
     append_text(&line, "</name><desc>");
     if (!text->miles().empty()) {
       append_text(&line, text->miles());
@@ -106,6 +140,15 @@ class GpxWriter : public PlannedWriter {
   void write_footer(RouteFile* file) { write_text(kGpxFooter, file); }
 
  private:
+  void append_unique_name(TextLine* line, const RoutePoint& point) {
+    const std::size_t start = line->length;
+    append_xml_escaped(line, point.record.name);
+    if (!names_.met(std::string_view(line->bytes + start, line->length - start))) return;
+    append_char(line, ' ');
+    append_waypoint_name(line, point.route, point.number);
+    names_.met(std::string_view(line->bytes + start, line->length - start));
+  }
+
   void write_route_head(const RouteBegin& route, RouteFile* file) {
     TextLine line;
     append_text(&line, " <rte>\n  <name>");
@@ -131,6 +174,7 @@ class GpxWriter : public PlannedWriter {
   static constexpr std::size_t kSpillChunk = 4096;  // bytes
   bool held_ = false;  // the route's points wait for its name
   SpillFile spill_;
+  NamesMet names_;
 };
 
 }  // namespace gcnav::route_formats
