@@ -300,7 +300,7 @@ TEST_F(DocsTest, HelpIsAQuickReferenceAndReadsNoInput) {
 
   // The synopsis, then every option at the start of a line of its own,
   // followed by what it does on the same line when it has its own
-  // description, then five commands to copy, and where the rest is.
+  // description, then six commands to copy, and where the rest is.
   const std::string text = words_of(help.out);
   EXPECT_EQ(text.rfind(
                 "SYNOPSIS gcnav [OPTIONS] [INPUT [OUTPUT]] gcnav --help|-h|--version", 0),
@@ -322,7 +322,7 @@ TEST_F(DocsTest, HelpIsAQuickReferenceAndReadsNoInput) {
   const auto examples = std::count_if(lines.begin(), lines.end(), [](std::string_view l) {
     return l.rfind("  $ gcnav ", 0) == 0;
   });
-  EXPECT_EQ(examples, 5) << help.out;
+  EXPECT_EQ(examples, 6) << help.out;
 
   // Every option of the manual page is in the quick reference.
   const Outcome page = tool(GCNAV_GROFF, {"-man", "-Tascii", "-P-c", "-P-b", "-P-u",
