@@ -60,6 +60,11 @@ namespace {
 // the four prompts of an inverse problem and a distance line, about 250.
 constexpr std::size_t kLongestEchoLine = 160;
 constexpr std::size_t kLongestPromptingLine = 512;
+// A voyage's totals give its length whole in three units: a voyage of
+// direct legs sails up to 1e307 nautical miles, three numbers of some 310
+// digits.
+constexpr std::string_view kVoyageLineStart = "Voyage of ";
+constexpr std::size_t kLongestVoyageLine = 1024;
 
 constexpr std::string_view kEchoLineStarts[] = {"Departure from:\t",
                                                 "Heading of departure ",
@@ -84,7 +89,7 @@ struct OutputCheck {
   // Input typed at a terminal may be asked for again and again: its prompts
   // then share one line without end.
   bool unbounded_lines;
-  char line[kLongestPromptingLine];
+  char line[kLongestVoyageLine];
   std::size_t length;
 };
 
@@ -141,11 +146,15 @@ ssize_t check_message(void* cookie, const char* bytes, std::size_t size) {
 
 ssize_t check_written(void* cookie, const char* bytes, std::size_t size) {
   OutputCheck& check = *static_cast<OutputCheck*>(cookie);
-  const std::size_t longest =
+  const std::size_t most =
       check.mode == gcnav::OutputMode::echo ? kLongestEchoLine : kLongestPromptingLine;
   for (std::size_t i = 0; i < size; ++i) {
     const unsigned char c = static_cast<unsigned char>(bytes[i]);
     if (!is_report_byte(c)) breach(check, "a byte that is no report's");
+    const bool voyage_line =
+        check.length >= kVoyageLineStart.size() &&
+        std::string_view(check.line, kVoyageLineStart.size()) == kVoyageLineStart;
+    const std::size_t longest = voyage_line ? kLongestVoyageLine : most;
     if (c == '\n') {
       if (check.mode == gcnav::OutputMode::echo) check_echo_line(check);
       check.length = 0;
