@@ -544,13 +544,21 @@ TEST(RouteInput, WaypointsWhereGpsbabelReadsThem) {
   EXPECT_EQ(named, 4u);
 }
 
-// The GPX written from a route read is valid GPX 1.1, its named points
-// named as the file named them.
+// The GPX and RTZ written from a route read are valid GPX 1.1 and RTZ 1.0,
+// their named points named as the file named them.
 TEST(RouteInput, GpxOfARouteReadKeepsItsNames) {
   TempDir dir;
-  const RunResult run =
-      gcnav_in(dir, {"--gpx=v.gpx", "--geojson=v.json", kPassage.string(), "v.report"});
+  const RunResult run = gcnav_in(dir, {"--gpx=v.gpx", "--geojson=v.json", "--rtz=v.rtz",
+                                       kPassage.string(), "v.report"});
   ASSERT_EQ(run.exit_code(), 0) << run.err;
+  const RunResult valid_rtz = gcnav_test::run_shell(
+      "xmllint --noout --schema '" + (kRtzSchemas / "rtz-1_0.xsd").string() + "' '" +
+      (dir / "v.rtz").string() + "'");
+  EXPECT_EQ(valid_rtz.exit_code(), 0) << valid_rtz.err;
+  const std::string rtz = read_file(dir / "v.rtz");
+  for (const char* name : {"name=\"Alpha\"", "name=\"Bravo\"", "name=\"Charlie\""}) {
+    EXPECT_NE(rtz.find(name), std::string::npos) << name << "\n" << rtz;
+  }
   const RunResult valid = gcnav_test::run_shell("xmllint --noout --schema '" +
                                                 (kData / "gpx-1.1.xsd").string() + "' '" +
                                                 (dir / "v.gpx").string() + "'");

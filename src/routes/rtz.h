@@ -10,8 +10,9 @@
 // eta of every other waypoint, to the minute as the report gives them. The
 // 1.0 schema spells the schedule's element "sheduleElement".
 //
-// A waypoint's id is its number in the route, and its name "WP" and the
-// number, as the NMEA file names it. The route's name, from where to where,
+// A waypoint's id is its number in the route, and its name the one the
+// route file read gave it, or else "WP" and the number, as the NMEA file
+// names it. The route's name, from where to where,
 // is known only when a voyage ends and comes before the waypoints, and the
 // schedules after them: the waypoints wait in an unnamed spill file, as a
 // voyage's points do for GPX, and are read back for each part.
@@ -22,6 +23,8 @@
 #pragma once
 
 #include <cerrno>
+#include <cstring>
+#include <string_view>
 
 #include "common.h"
 #include "nmea.h"
@@ -35,12 +38,19 @@ constexpr std::string_view kRtzHeader =
 constexpr std::string_view kRtzFooter = "</route>\n";
 constexpr int kRtzSpeedDecimals = 4;
 
+// The longest name a route file's waypoint keeps (the reader's bound).
+constexpr std::size_t kRtzNameBytes = 100;
+
 // A turning point as it waits for the end of the route.
 struct RtzWaypoint {
   std::int64_t latitude;
   std::int64_t longitude;
   std::int64_t minute;     // reached, or kBeyondCalendar
   std::int64_t loxodrome;  // 1: the leg arriving here is a rhumb line
+  // The name a route file gave it (UTF-8, cut at a character by the
+  // reader); none: 0 bytes.
+  std::uint8_t name_length;
+  char name[kRtzNameBytes];
 };
 
 // A speed in knots, without trailing zeros: 12, 7.5, 0.005.
@@ -71,8 +81,17 @@ class RtzWriter : public PlannedWriter {
 
   void add_point(const RoutePoint& point, PointText*, RouteFile* file) {
     if (!point.record.turning || routes_ > 1) return;
-    const RtzWaypoint waypoint{point.latitude, point.longitude, point.record.minute,
-                               point.record.loxodrome ? 1 : 0};
+    RtzWaypoint waypoint{point.latitude,
+                         point.longitude,
+                         point.record.minute,
+                         point.record.loxodrome ? 1 : 0,
+                         0,
+                         {}};
+    const std::string_view name = point.record.name;
+    if (name.size() <= kRtzNameBytes) {
+      std::memcpy(waypoint.name, name.data(), name.size());
+      waypoint.name_length = static_cast<std::uint8_t>(name.size());
+    }
     spill_.write(&waypoint, sizeof waypoint, file);
   }
 
@@ -120,7 +139,11 @@ class RtzWriter : public PlannedWriter {
     append_text(&line, "  <waypoint id=\"");
     append_count(&line, id);
     append_text(&line, "\" name=\"");
-    append_nmea_name(&line, id);
+    if (waypoint.name_length > 0) {
+      append_xml_escaped(&line, std::string_view(waypoint.name, waypoint.name_length));
+    } else {
+      append_nmea_name(&line, id);
+    }
     append_text(&line, "\"><position lat=\"");
     append_scaled<kCoordinateDecimals>(&line, waypoint.latitude);
     append_text(&line, "\" lon=\"");
