@@ -88,7 +88,7 @@ class RtzWriter : public PlannedWriter {
                          0,
                          {}};
     const std::string_view name = point.record.name;
-    if (name.size() <= kRtzNameBytes) {
+    if (!name.empty() && name.size() <= kRtzNameBytes) {
       std::memcpy(waypoint.name, name.data(), name.size());
       waypoint.name_length = static_cast<std::uint8_t>(name.size());
     }
