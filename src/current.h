@@ -64,12 +64,27 @@ inline double wrap_near_turn(double angle) {
   return angle >= 0 && angle < kTwoPi ? angle : wrap_turn(angle);
 }
 
-inline CurrentTriangle current_triangle(const Current& current, double speed_knots,
-                                        double course) {
+// The triangle on a course whose sine and cosine are known: the stream's
+// parts across and along are the set's sine and cosine turned by the course
+// (sin(S - C) = sin S cos C - cos S sin C), so that the set's are worked out
+// once for a run and the course's once for its point, where the course's
+// rate of turn shares them.
+struct SetDirection {
+  double sine;
+  double cosine;
+};
+inline SetDirection set_direction(const Current& current) {
+  return SetDirection{std::sin(current.set), std::cos(current.set)};
+}
+
+inline CurrentTriangle current_triangle(const Current& current, const SetDirection& set,
+                                        double speed_knots, double course,
+                                        double sin_course, double cos_course) {
   CurrentTriangle triangle{};
-  const double angle = current.set - course;
-  const double across = current.drift_knots * std::sin(angle);
-  const double along = current.drift_knots * std::cos(angle);
+  const double across =
+      current.drift_knots * (set.sine * cos_course - set.cosine * sin_course);
+  const double along =
+      current.drift_knots * (set.cosine * cos_course + set.sine * sin_course);
   triangle.across_knots = across;
   triangle.along_knots = along;
   const double ahead_squared = speed_knots * speed_knots - across * across;
@@ -91,6 +106,12 @@ inline CurrentTriangle current_triangle(const Current& current, double speed_kno
   return triangle;
 }
 
+inline CurrentTriangle current_triangle(const Current& current, double speed_knots,
+                                        double course) {
+  return current_triangle(current, set_direction(current), speed_knots, course,
+                          std::sin(course), std::cos(course));
+}
+
 // A point of a course as the integration takes it: the arc along the course,
 // the waypoint there and the rate at which the course turns (radians per
 // radian of arc), with the current triangle there.
@@ -101,9 +122,14 @@ struct CourseSample {
   CurrentTriangle triangle;
 };
 
-// The rate of turn of each course type (earth.h) at a waypoint on it.
-inline double turn_rate_on(const SphereCourse&, const Waypoint& waypoint) {
-  return std::sin(waypoint.heading) / std::tan(waypoint.colatitude);
+// The rate of turn of each course type (earth.h) at a waypoint on it; on
+// the sphere, from the sine of the heading when it is known already.
+inline double turn_rate_on(const SphereCourse&, const Waypoint& waypoint,
+                           double sin_heading) {
+  return sin_heading / std::tan(waypoint.colatitude);
+}
+inline double turn_rate_on(const SphereCourse& course, const Waypoint& waypoint) {
+  return turn_rate_on(course, waypoint, std::sin(waypoint.heading));
 }
 inline double turn_rate_on(const EllipsoidCourse& course, const Waypoint& waypoint) {
   return geodesic_turn_rate(course.line, waypoint);
@@ -114,6 +140,10 @@ inline double turn_rate_on(const VertexCourse& course, const Waypoint& waypoint)
 inline double turn_rate_on(const ParallelCourse&, const Waypoint&) { return 0; }
 // A rhumb line holds its course.
 inline double turn_rate_on(const RhumbCourse&, const Waypoint&) { return 0; }
+template <typename Course>
+double turn_rate_on(const Course& course, const Waypoint& waypoint, double) {
+  return turn_rate_on(course, waypoint);
+}
 
 // After how much arc a course comes round to the same course again: a
 // geodesic's circuit; a parallel's course never changes.
@@ -138,17 +168,36 @@ inline Waypoint start_of(const SphereCourse& course) {
 }
 
 struct CurrentSailing {
+  CurrentSailing(const Current& stream, double knots_through_water)
+      : current(stream), speed_knots(knots_through_water), set(set_direction(stream)) {}
   const Current& current;
   double speed_knots;
+  SetDirection set;
+
+  CurrentTriangle triangle(double course, double sin_course, double cos_course) const {
+    return current_triangle(current, set, speed_knots, course, sin_course, cos_course);
+  }
   CourseSample sample(const Waypoint& waypoint, double position, double rate) const {
+    const double course = waypoint.heading;
     return CourseSample{position, waypoint, rate,
-                        current_triangle(current, speed_knots, waypoint.heading)};
+                        triangle(course, std::sin(course), std::cos(course))};
+  }
+  // A waypoint of the course as a sample: the heading's sine and cosine
+  // serve both the triangle and the rate of turn.
+  template <typename Course>
+  CourseSample sample_at(const Course& course, const Waypoint& waypoint,
+                         double position) const {
+    const double heading = waypoint.heading;
+    const double sin_heading = std::sin(heading);
+    const double cos_heading = std::cos(heading);
+    return CourseSample{position, waypoint, turn_rate_on(course, waypoint, sin_heading),
+                        triangle(heading, sin_heading, cos_heading)};
   }
   template <typename Course>
   CourseSample sample_on(const Course& course, double position) const {
     const Waypoint waypoint =
         position == 0 ? start_of(course) : waypoint_on(course, position);
-    return sample(waypoint, position, turn_rate_on(course, waypoint));
+    return sample_at(course, waypoint, position);
   }
 };
 
@@ -263,6 +312,13 @@ StretchSailed sail_stretch(const CurrentSailing& sailing, const Course& course,
                            const CourseSample& from, const CourseSample& to,
                            CircuitSailed* circuit) {
   const double length = to.position - from.position;
+  // The usual stretch, between two points of a table: one whole piece.
+  if (length > 0 && length <= kLongestUnwound &&
+      to.triangle.failure == CurrentFailure::none && piece_whole(from, to)) {
+    StretchSailed sailed;
+    sailed.slowness_arc = piece_slowness_arc(from, to);
+    return sailed;
+  }
   if (!(length > kLongestUnwound)) return sail_pieces(sailing, course, from, to);
   if (!circuit->measured) {
     circuit->arc = circuit_arc(course);

@@ -3,6 +3,7 @@
 #include <GeographicLib/DMS.hpp>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -38,10 +39,19 @@ bool is_negative(DmsAngle angle) {
   return angle.degrees < 0 || angle.minutes < 0 || angle.seconds < 0;
 }
 
-// The sixtieths of a fraction, rounded once to double from the extended
-// product (a direct double product could round differently).
-double sixtieths(double fraction) {
-  return static_cast<double>(static_cast<long double>(fraction) * kMinutesPerDegree);
+// The sixtieths of a fraction, rounded once to double. The exact product of
+// a 53-bit significand and 60 (15 times a power of two) has at most 57
+// significant bits, so the double product is that exact product rounded once,
+// as an extended product rounded to double would be.
+double sixtieths(double fraction) { return fraction * kMinutesPerDegree; }
+
+// A non-negative number of seconds rounded to a whole second, halves
+// upward: the fraction left by truncation is exact, so comparing it with a
+// half rounds as adding the half exactly would (adding it in double could
+// round 0.5 - 2^-54 up to 1).
+int nearest_second(double seconds) {
+  const int whole = static_cast<int>(seconds);
+  return seconds - whole >= 0.5 ? whole + 1 : whole;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -130,19 +140,32 @@ long double radians_to_degrees(double radians) {
   return kOneOverTwoPi * radians * static_cast<long double>(kDegreesPerTurn);
 }
 
+// std::modf of a magnitude: below 2^52 the conversion to an integer
+// truncates exactly and the fraction left is exact, as modf's is, without
+// its call on every angle of a table.
+double split_magnitude(double magnitude, double* whole) {
+  constexpr double kExactlyTruncated = 0x1p52;
+  if (magnitude >= 0 && magnitude < kExactlyTruncated) {
+    *whole = static_cast<double>(static_cast<std::int64_t>(magnitude));
+    return magnitude - *whole;
+  }
+  return std::modf(magnitude, whole);
+}
+
 DmsAngle degrees_to_dms(double degrees) {
   const bool negative = degrees < 0;
   double whole_degrees = 0;
-  const double degree_fraction = std::modf(std::fabs(degrees), &whole_degrees);
+  const double degree_fraction = split_magnitude(std::fabs(degrees), &whole_degrees);
   if (!(whole_degrees == whole_degrees)) return DmsAngle{0, 0, 0};
   double whole_minutes = 0;
-  const double seconds = sixtieths(std::modf(sixtieths(degree_fraction), &whole_minutes));
+  const double seconds =
+      sixtieths(split_magnitude(sixtieths(degree_fraction), &whole_minutes));
 
   // After rounding, seconds are at most 60 and minutes at most 59, so one
   // carry each suffices. Degrees are only saturated to fit 16 bits.
   int d = static_cast<int>(std::fmin(whole_degrees, kLargestDegrees));
   int m = static_cast<int>(whole_minutes);
-  int s = static_cast<int>(static_cast<long double>(seconds) + kHalf);
+  int s = nearest_second(seconds);
   if (s >= kSecondsPerMinute) {
     ++m;
     s -= kSecondsPerMinute;
@@ -178,6 +201,8 @@ DmsAngle dms_of(double radians) {
 }
 
 double wrap_positive(double value, double modulus) {
+  // fmod leaves a value already within [0, modulus) as it is.
+  if (value >= 0 && value < modulus) return value;
   double remainder = std::fmod(value, modulus);
   if (remainder < 0) {
     remainder = static_cast<double>(static_cast<long double>(remainder) +
@@ -208,6 +233,21 @@ char north_south_letter(DmsAngle latitude) { return is_negative(latitude) ? 'S' 
 
 char east_west_letter(DmsAngle longitude) { return is_negative(longitude) ? 'W' : 'E'; }
 
+namespace {
+
+// The whole part of a small non-negative extended value. Converting the
+// extended value to an integer directly makes the x87 change its rounding
+// mode and back, a stall on every heading printed; its double, converted by
+// SSE, can only have rounded up to the next whole number, which one
+// comparison in extended precision undoes.
+int whole_part(long double value) {
+  int whole = static_cast<int>(static_cast<double>(value));
+  if (static_cast<long double>(whole) > value) --whole;
+  return whole;
+}
+
+}  // namespace
+
 const char* compass_point_name(double heading) {
   constexpr double kPointStep = kTwoPi / kCompassPoints;  // pi/16, exact
   const double reduced = wrap_positive(heading, kTwoPi);
@@ -219,7 +259,7 @@ const char* compass_point_name(double heading) {
   // reduced lies in [0, 2 pi], so the quotient lies in [0.5, 32.5]; anything
   // else is a heading that was not a number.
   if (!(quotient >= 0 && quotient < kCompassPoints + 1)) return kCompassPointNames[0];
-  return kCompassPointNames[static_cast<int>(quotient) % kCompassPoints];
+  return kCompassPointNames[whole_part(quotient) % kCompassPoints];
 }
 
 namespace {

@@ -272,8 +272,8 @@ void walk_records(const RunConfig& run, const LegRecord& leg_record,
         circuit = CircuitSailed{};
         minutes = point.leg < kCompositeLegs ? leg_record.minutes_at_legs[point.leg] : 0;
       }
-      const CourseSample here = sailing.sample(point.waypoint, point.leg_position,
-                                               turn_rate_on(course, point.waypoint));
+      const CourseSample here =
+          sailing.sample_at(course, point.waypoint, point.leg_position);
       const StretchSailed sailed = sail_stretch(sailing, course, before, here, &circuit);
       minutes += minutes_of_slowness(sailed.slowness_arc);
       before = here;
