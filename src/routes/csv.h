@@ -6,8 +6,10 @@
 // whenever INPUT is a GPX or an RTZ route file, whose schedule (a
 // departure, each leg's speed) may time the voyage without them. A row's
 // cells of time follow its leg: empty where the leg has no speed (for eta,
-// no departure time either). A CSV file read carries no schedule, and line
-// input none: their columns are the command line's alone.
+// no departure time either); at a voyage's joint they are those of the next
+// leg's departure, after any stay there. A CSV file read carries no
+// schedule, and line input none: their columns are the command line's
+// alone.
 #pragma once
 
 #include "common.h"
