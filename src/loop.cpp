@@ -268,6 +268,7 @@ class RouteVoyage {
     place.number = voyage_.legs + 1;
     place.run_before_nautical_miles = voyage_.nautical_miles;
     place.plan = &leg_plan_;
+    if (timed && voyage_.legs > 0) place.stay_minutes = stay_minutes_;
     place.departure_name = from.name.view();
     place.arrival_name = to.name.view();
     LegRecord leg{};

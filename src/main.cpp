@@ -115,8 +115,10 @@ int run(gcnav::Settings settings) {
   // gives the first line looked at again).
   if (in == stdin) settings.input_file = nullptr;
   // What INPUT holds is known before the route files begin: a route file
-  // read may name its points.
+  // read may name its points, and a GPX or an RTZ file (XML until its root
+  // element is read) may carry a schedule.
   bool names_points = false;
+  bool schedules = false;
   if (!settings.input_format_forced ||
       settings.input_format != gcnav::route_input::InputFormat::line) {
     const gcnav::route_input::InputFormat found =
@@ -125,10 +127,12 @@ int run(gcnav::Settings settings) {
     settings.input_format_forced = true;
     if (settings.input_format != gcnav::route_input::InputFormat::csv) {
       names_points = settings.input_format != gcnav::route_input::InputFormat::line;
+      schedules = names_points;
     }
   }
   gcnav::Routes* routes = nullptr;
-  if (!gcnav::open_routes(settings.route_files, &routes, settings, names_points)) {
+  if (!gcnav::open_routes(settings.route_files, &routes, settings,
+                          {names_points, schedules})) {
     return kExitUsage;
   }
 

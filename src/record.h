@@ -74,6 +74,9 @@ struct LegPlace {
   // A leg of a route file's voyage, whose schedule may give each leg its
   // own speed and stays before it: the leg's plan; null: the run's.
   const PassagePlan* plan = nullptr;
+  // How long that voyage stays at the leg's departure before it departs
+  // (in the plan's times already), for the route files' schedules.
+  double stay_minutes = 0;
   // The names of the leg's ends in that file; empty for none.
   std::string_view departure_name;
   std::string_view arrival_name;

@@ -92,7 +92,10 @@ RouteWriters writers_of(const RunConfig& run) {
 // ----------------------------------------------------------------- routes --
 
 struct Routes {
-  explicit Routes(const RunConfig& run) : writers(writers_of(run)) {}
+  explicit Routes(const RunConfig& run_config)
+      : run(run_config), writers(writers_of(run_config)) {}
+
+  const RunConfig& run;
 
   // The file of each format, in the order of RouteFormat: open (its stream
   // set) when the run names it.
@@ -107,6 +110,11 @@ struct Routes {
   PointRecord arrival{};
   bool voyage = false;
   std::int64_t legs = 0;
+  // The times of the leg being written, as its points carry them, and
+  // whether the route's legs sail at speeds of their own.
+  PointSchedule leg{};
+  PointSchedule first_leg{};
+  bool speeds_differ = false;
 };
 
 namespace {
@@ -124,13 +132,29 @@ void for_each_open_format(Routes* routes, Act&& act) {
   (std::make_index_sequence<kRouteFormats>{});
 }
 
+// The times of a leg's points, from the plan it sails by.
+PointSchedule leg_schedule(const PassagePlan& plan) {
+  PointSchedule schedule;
+  schedule.timed = plan.speed_knots > 0;
+  schedule.dated = schedule.timed && plan.dated;
+  if (schedule.timed) schedule.arriving_knots = plan.speed_knots;
+  return schedule;
+}
+
+// A point of the leg being written, arrived at along it.
+PointSchedule schedule_along(const Routes& routes, const PointRecord& record) {
+  PointSchedule schedule = routes.leg;
+  schedule.arrival_minute = record.minute;
+  return schedule;
+}
+
 // Every writer of an open file writes the point, numbered in its route; a
 // turn that is no point of the table goes to the formats of turning points
 // only, unnumbered.
-void add_point(Routes* routes, const PointRecord& record) {
+void add_point(Routes* routes, const PointRecord& record, const PointSchedule& schedule) {
   const bool turn = record.kind == PointKind::turn;
-  const RoutePoint point =
-      route_point(record, routes->number, turn ? routes->points : ++routes->points);
+  const RoutePoint point = route_point(
+      record, routes->number, turn ? routes->points : ++routes->points, schedule);
   PointText text(point);
   for_each_open_format(routes, [&]<typename Writer>(Writer& writer, RouteFile* file) {
     if (!turn || holds_turning_points<Writer>()) writer.add_point(point, &text, file);
@@ -139,12 +163,15 @@ void add_point(Routes* routes, const PointRecord& record) {
 
 // The record of the route being written, as its writers receive it.
 RouteBegin route_record(const Routes& routes) {
-  return RouteBegin{routes.number, routes.departure, routes.arrival, routes.voyage,
-                    routes.legs};
+  const PointSchedule& first = routes.first_leg;
+  return RouteBegin{routes.number,  routes.departure,
+                    routes.arrival, routes.voyage,
+                    routes.legs,    first.timed,
+                    first.dated,    routes.speeds_differ ? 0 : first.arriving_knots};
 }
 
 void end_route(Routes* routes) {
-  add_point(routes, routes->arrival);
+  add_point(routes, routes->arrival, schedule_along(*routes, routes->arrival));
   const RouteBegin route = route_record(*routes);
   for_each_open_format(
       routes, [&](auto& writer, RouteFile* file) { writer.end_route(route, file); });
@@ -153,13 +180,15 @@ void end_route(Routes* routes) {
 }  // namespace
 
 bool open_routes(const RouteFiles& files, Routes** routes, const RunConfig& run,
-                 bool named_points) {
+                 const PointsRead& points_read) {
   *routes = nullptr;
   bool named = false;
   for (const char* name : files) named = named || name != nullptr;
   if (!named) return true;
   auto* opened = new Routes(run);
-  if (named_points) std::get<CsvWriter>(opened->writers).name_points();
+  CsvWriter& csv = std::get<CsvWriter>(opened->writers);
+  if (points_read.named) csv.name_points();
+  if (points_read.scheduled) csv.time_points();
   for (std::size_t i = 0; i < kRouteFormats; ++i) {
     if (files[i] == nullptr) continue;
     if (!open_route_file(&opened->files[i], files[i])) {
@@ -233,14 +262,25 @@ bool close_routes(Routes* routes, bool run_ended_well) {
 }
 
 void begin_leg_route(Routes* routes, const LegRecord& leg) {
-  // The stretch arriving at a voyage's joint is the leg before's last.
+  // The stretch arriving at a voyage's joint is the leg before's last, and
+  // so is the time of arriving there.
   const bool arriving_loxodrome = routes->arrival.loxodrome;
+  const std::int64_t arrival_minute = routes->arrival.minute;
+  const double arriving_knots = routes->leg.arriving_knots;
   routes->arrival = leg.arrival;
+  routes->leg = leg_schedule(plan_of(routes->run, leg.place));
   if (leg.place.voyage && leg.place.number > 1) {
     ++routes->legs;
+    if (routes->leg.arriving_knots != routes->first_leg.arriving_knots) {
+      routes->speeds_differ = true;
+    }
     PointRecord joint = leg.departure;
     joint.loxodrome = arriving_loxodrome;
-    add_point(routes, joint);  // the joint, once
+    PointSchedule schedule = routes->leg;
+    schedule.arriving_knots = arriving_knots;
+    schedule.arrival_minute = arrival_minute;
+    schedule.stay_minutes = leg.place.stay_minutes;
+    add_point(routes, joint, schedule);  // the joint, once
     return;
   }
   ++routes->number;
@@ -248,14 +288,19 @@ void begin_leg_route(Routes* routes, const LegRecord& leg) {
   routes->departure = leg.departure;
   routes->voyage = leg.place.voyage;
   routes->legs = 1;
+  routes->first_leg = routes->leg;
+  routes->speeds_differ = false;
   const RouteBegin route = route_record(*routes);
   for_each_open_format(
       routes, [&](auto& writer, RouteFile* file) { writer.begin_route(route, file); });
-  add_point(routes, leg.departure);
+  PointSchedule departure = routes->leg;
+  departure.arriving_knots = 0;
+  departure.arrival_minute = leg.departure.minute;
+  add_point(routes, leg.departure, departure);
 }
 
 void add_route_point(Routes* routes, const PointRecord& point) {
-  add_point(routes, point);
+  add_point(routes, point, schedule_along(*routes, point));
 }
 
 void end_leg_route(Routes* routes, const LegRecord& leg) {

@@ -36,15 +36,24 @@ struct OutputFile;  // output.h
 // is null when none is. False, with the reason
 // on standard error, when a file cannot be created (nothing is then left
 // behind).
-// With a speed in the plan, every point carries the time to reach it (CSV
-// elapsed_h; GeoJSON speed_kn and duration_h), and with a departure time its
-// time of arrival too (GPX <time>, CSV eta, GeoJSON departure_time,
-// arrival_time and coordTimes), to the minute as the report gives them.
-// The plan is held by reference, and must outlive the routes.
-// With `named_points` (the points come from a route file whose format names
-// them) the CSV has a name column.
+// With a speed in the plan of its leg, every point carries the time to reach
+// it (CSV elapsed_h; GeoJSON speed_kn and duration_h; RTZ the manual
+// schedule of each leg's speed), and with a departure time its time of
+// arrival too (GPX <time>, CSV eta, GeoJSON departure_time, arrival_time and
+// coordTimes, RTZ the calculated schedule), to the minute as the report
+// gives them. The plan of a leg is the run's, or for a route file read the
+// voyage's own (its schedule, where the command line gives none): the files
+// follow the legs as sailed. The run is held by reference, and must outlive
+// the routes.
+//
+// What INPUT holds is known before the files open, and decides the CSV's
+// columns, which come before the first route: see csv.h.
+struct PointsRead {
+  bool named = false;      // a route file whose format names its points
+  bool scheduled = false;  // a route file whose format may carry a schedule
+};
 bool open_routes(const RouteFiles& files, Routes** routes, const RunConfig& run,
-                 bool named_points = false);
+                 const PointsRead& points_read = {});
 
 // Completes the documents when the run ended well, and closes the files.
 // True when every route file holds the whole run.

@@ -4,8 +4,9 @@
 // sentence's checksum, gpsbabel), its waypoints held against the report's
 // turning points, its legs measured by GeodSolve and RhumbSolve against the
 // report's lengths and its times against the report's and Python's
-// datetime (tests/data/check_route_exchange.py has the table of cases); and
-// what an RTZ file cannot hold.
+// datetime (tests/data/check_route_exchange.py has the table of cases); the
+// files written from a route file that plans its own passage
+// (tests/data/check_route_schedule.py); and what an RTZ file cannot hold.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -45,6 +46,34 @@ TEST(RouteExchange, FilesAgreeWithTheirReadersAndTheReport) {
     const RunResult run =
         gcnav_test::run_shell(command, {.stall_ms = gcnav_test::kOracleTimeoutMs});
     EXPECT_EQ(run.exit_code(), 0) << run.out;
+    EXPECT_NE(run.out.find("; 0 mismatches"), std::string::npos) << run.out;
+    std::printf("%s", run.out.c_str());
+  }
+}
+
+// A route file read that plans its passage (a hand-made RTZ manual schedule
+// with a departure, legs at their own speeds and stays; OpenCPN's GPX plan),
+// with and without --speed and --depart on the command line: the CSV's
+// elapsed_h and eta, the GPX's times, the GeoJSON's passage and the RTZ's
+// manual and calculated schedules (valid RTZ 1.0) against the plan worked
+// out by tests/data/check_route_schedule.py from GeodSolve's and RhumbSolve's
+// leg lengths and Python's datetime, and against the report's times; a
+// route without a plan has no times in any file.
+TEST(RouteExchange, FilesFollowTheScheduleOfARouteRead) {
+  if (std::system("xmllint --version > /dev/null 2>&1") != 0 ||
+      std::system("GeodSolve --version > /dev/null 2>&1") != 0 ||
+      std::system("RhumbSolve --version > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "xmllint, GeodSolve or RhumbSolve is not installed";
+  }
+  for (const char* earth : {"sphere", "wgs84"}) {
+    TempDir scratch;
+    const std::string command =
+        "/usr/bin/python3 '" + (kData / "check_route_schedule.py").string() + "' '" +
+        GCNAV_BINARY + "' " + earth + " '" + scratch.path().string() + "' 2>&1";
+    const RunResult run =
+        gcnav_test::run_shell(command, {.stall_ms = gcnav_test::kOracleTimeoutMs});
+    EXPECT_EQ(run.exit_code(), 0) << run.out;
+    EXPECT_NE(run.out.find(": 7 cases, "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("; 0 mismatches"), std::string::npos) << run.out;
     std::printf("%s", run.out.c_str());
   }

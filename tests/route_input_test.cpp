@@ -522,8 +522,9 @@ TEST(RouteInput, WaypointsWhereGpsbabelReadsThem) {
   const RunResult run = gcnav_in(dir, {"--csv=v.csv", gpx.string(), "v.report"});
   ASSERT_EQ(run.exit_code(), 0) << run.err;
   const std::string csv = read_file(dir / "v.csv");
-  ASSERT_TRUE(
-      csv.starts_with("route,point,latitude,longitude,distance_nm,heading,name\r\n"))
+  // A GPX file may plan its passage: the CSV has its columns of time.
+  ASSERT_TRUE(csv.starts_with(
+      "route,point,latitude,longitude,distance_nm,heading,elapsed_h,eta,name\r\n"))
       << csv.substr(0, 80);
   std::size_t named = 0;
   for (const std::string_view line : lines_of(csv, Newline::dropped)) {

@@ -138,6 +138,23 @@ inline ChartPosition chart_position(double colatitude, double longitude) {
   return place;
 }
 
+// The times a point's record carries, as the plan of its leg gives them (a
+// route file's voyage plans each of its legs; every other problem sails by
+// the run's plan): with a speed the time to reach the point, with a
+// departure time its minute too. A point of a leg without times has none in
+// the files.
+struct PointSchedule {
+  bool timed = false;
+  bool dated = false;
+  // The leg that arrives at the point: its speed (0 at a route's departure,
+  // and without times), and the minute it arrives. At a voyage's joint the
+  // record's times are those of the next leg's departure, which a stay
+  // there puts off: the stay, and the minute of arriving before it.
+  double arriving_knots = 0;
+  std::int64_t arrival_minute = kBeyondCalendar;
+  double stay_minutes = 0;
+};
+
 // A point of a route as every writer receives it: its numbers, its
 // latitude in [-90, 90] and longitude in [-180, 180) in units of 10^-7
 // degree and its heading in [0, 360) in units of 10^-4 degree, scaled once
@@ -152,12 +169,13 @@ struct RoutePoint {
   std::int64_t longitude;
   std::int64_t heading;
   const PointRecord& record;
+  PointSchedule schedule;
 };
 
 // A point record as the route files write it: the position on the chart and
 // the heading scaled to the files' units.
 inline RoutePoint route_point(const PointRecord& record, std::int64_t route,
-                              std::int64_t number) {
+                              std::int64_t number, const PointSchedule& schedule) {
   const Waypoint& waypoint = record.waypoint;
   const ChartPosition place = chart_position(waypoint.colatitude, waypoint.longitude);
   return RoutePoint{
@@ -169,6 +187,7 @@ inline RoutePoint route_point(const PointRecord& record, std::int64_t route,
                    -kHalfTurnOfCoordinate),
       scaled_angle(record.heading_degrees, kMeasureUnit, 0),
       record,
+      schedule,
   };
 }
 
@@ -288,6 +307,12 @@ struct RouteBegin {
   const PointRecord& arrival;
   bool voyage;        // a route of legs, whose name counts them
   std::int64_t legs;  // so far; all of them once the route ends
+  // The times of its first leg (a route file's voyage has times on every
+  // leg or on none), and the speed of every leg: 0 when they sail at
+  // speeds of their own.
+  bool timed;
+  bool dated;
+  double speed_knots;
   // The whole length, once the route ends.
   double nautical_miles() const { return arrival.run_nautical_miles; }
 };
@@ -348,10 +373,11 @@ class PointText {
 // writer's own. The writers are called directly, not through a virtual
 // table, so that every point's text is written in one inlined pass.
 //
-// Each writer holds a reference to the run's passage plan (which columns
-// and properties of time it writes), given as it is made; as a route ends
-// it receives the route's record again, whole: a voyage's last arrival,
-// legs and length.
+// Each writer holds a reference to the run's passage plan, given as it is
+// made; the times it writes follow each point's schedule and each route's
+// (a route file's voyage has a plan of its own). As a route ends it
+// receives the route's record again, whole: a voyage's last arrival, legs
+// and length.
 template <typename Writer>
 concept RouteWriter = std::constructible_from<Writer, const RunConfig&> &&
     requires(Writer writer, const RouteBegin& route, const RoutePoint& point,
@@ -363,7 +389,9 @@ concept RouteWriter = std::constructible_from<Writer, const RunConfig&> &&
   writer.write_footer(file);
 };
 
-// The passage plan and the current as every writer sees them: the run's own.
+// The passage plan and the current as every writer sees them: the run's
+// own, which decides what a format lays out before the first route (the
+// CSV's columns); the points and routes carry their own times.
 class PlannedWriter {
  public:
   explicit PlannedWriter(const RunConfig& run)

@@ -1,4 +1,15 @@
 // CSV routes (RFC 4180): one row per point, lines ending in CR LF.
+//
+// The columns are laid out in the header, before the first route is read,
+// by what the run and INPUT are known to hold then: elapsed_h with the
+// command line's speed, eta with its speed and departure time; both
+// whenever INPUT is a GPX or an RTZ route file, whose schedule (a
+// departure, each leg's speed) may time the voyage without them. A row's
+// cells of time follow its leg: empty where the leg has no speed (for eta,
+// no departure time either); at a voyage's joint they are those of the next
+// leg's departure, after any stay there. A CSV file read carries no
+// schedule, and line input none: their columns are the command line's
+// alone.
 #pragma once
 
 #include "common.h"
@@ -15,12 +26,17 @@ class CsvWriter : public PlannedWriter {
   // A name column, last, when the points come from a route file that names
   // them: the name, quoted as RFC 4180 quotes, or empty.
   void name_points() { named_ = true; }
+  // The columns of time, whatever the command line plans, when the points
+  // come from a route file that may carry a schedule.
+  void time_points() { scheduled_ = true; }
 
   void write_header(RouteFile* file) {
+    elapsed_column_ = timed() || scheduled_;
+    eta_column_ = dated() || scheduled_;
     write_text(kCsvColumns, file);
     if (steered()) write_text(",steer_deg,smg_kn", file);
-    if (timed()) write_text(",elapsed_h", file);
-    if (dated()) write_text(",eta", file);
+    if (elapsed_column_) write_text(",elapsed_h", file);
+    if (eta_column_) write_text(",eta", file);
     if (named_) write_text(",name", file);
     write_text("\r\n", file);
   }
@@ -46,13 +62,13 @@ class CsvWriter : public PlannedWriter {
       append_char(&line, ',');
       append_knots(&line, point.record.speed_made_good);
     }
-    if (timed()) {
+    if (elapsed_column_) {
       append_char(&line, ',');
-      append_hours(&line, point.record.elapsed_minutes);
+      if (point.schedule.timed) append_hours(&line, point.record.elapsed_minutes);
     }
-    if (dated()) {
+    if (eta_column_) {
       append_char(&line, ',');
-      if (point.record.minute != kBeyondCalendar)
+      if (point.schedule.dated && point.record.minute != kBeyondCalendar)
         append_iso_minute(&line, point.record.minute);
     }
     if (named_) {
@@ -78,6 +94,9 @@ class CsvWriter : public PlannedWriter {
   }
 
   bool named_ = false;
+  bool scheduled_ = false;
+  bool elapsed_column_ = false;
+  bool eta_column_ = false;
 };
 
 }  // namespace gcnav::route_formats

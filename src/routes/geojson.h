@@ -246,7 +246,7 @@ class GeojsonWriter : public PlannedWriter {
   // properties, then their positions: two passes over the points held.
   void end_route(const RouteBegin& route, RouteFile* file) {
     write_feature_head(route, file);
-    if (dated()) {
+    if (route.dated) {
       write_text(crosses_ ? ",\"coordTimes\":[[" : ",\"coordTimes\":[", file);
       write_line_items(LineItems::times, file);
       write_text(crosses_ ? "]]" : "]", file);
@@ -310,26 +310,32 @@ class GeojsonWriter : public PlannedWriter {
       append_knots(&line, route.departure.speed_made_good);
     }
     write_line(line, file);
-    if (timed()) write_passage_properties(route, file);
+    if (route.timed) write_passage_properties(route, file);
   }
 
-  // The speed, the time on passage and, with a departure time, when the
-  // route departs and arrives.
+  // The speed (null for a voyage whose legs sail at speeds of their own),
+  // the time on passage and, with a departure time, when the route departs
+  // and arrives.
   void write_passage_properties(const RouteBegin& route, RouteFile* file) const {
     TextLine line;
-    char digits[32];
-    // The speed as given, the shortest decimal that reads back as it, in
-    // fixed notation (1000000, not 1e+06).
-    const char* end = std::to_chars(digits, digits + sizeof digits, plan_.speed_knots,
-                                    std::chars_format::fixed)
-                          .ptr;
     append_text(&line, ",\"speed_kn\":");
-    append_text(&line, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    if (route.speed_knots > 0) {
+      // The speed as given, the shortest decimal that reads back as it, in
+      // fixed notation (1000000, not 1e+06).
+      char digits[32];
+      const char* end = std::to_chars(digits, digits + sizeof digits, route.speed_knots,
+                                      std::chars_format::fixed)
+                            .ptr;
+      append_text(&line,
+                  std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    } else {
+      append_text(&line, "null");
+    }
     append_text(&line, ",\"duration_h\":");
     const std::size_t before = line.length;
     append_hours(&line, route.arrival.elapsed_minutes);
     if (line.length == before) append_text(&line, "null");
-    if (dated()) {
+    if (route.dated) {
       append_text(&line, ",\"departure_time\":");
       append_coordinate_time(&line, route.departure.minute);
       append_text(&line, ",\"arrival_time\":");

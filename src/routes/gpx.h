@@ -98,7 +98,7 @@ class GpxWriter : public PlannedWriter {
     append_text(&line, "\" lon=\"");
     append_text(&line, text->longitude());
     append_text(&line, "\">");
-    if (dated() && point.record.minute != kBeyondCalendar) {
+    if (point.schedule.dated && point.record.minute != kBeyondCalendar) {
       append_text(&line, "<time>");
       append_iso_minute(&line, point.record.minute);
       append_text(&line, "</time>");

@@ -3,12 +3,17 @@
 // ends, a voyage's joints, a composite track's limit points, the crossings
 // of --meridians), each with the geometry of the leg that arrives at it:
 // Orthodrome for a great circle, Loxodrome for a rhumb line and for a
-// composite track's run along its limit (a parallel is a rhumb line). With a
-// speed the route carries a schedule: the manual part holds each leg's speed
-// (on the waypoint the leg arrives at) and with a departure time the
-// departure's etd; the calculated part holds the etd of the departure and the
-// eta of every other waypoint, to the minute as the report gives them. The
-// 1.0 schema spells the schedule's element "sheduleElement".
+// composite track's run along its limit (a parallel is a rhumb line). A
+// route whose legs have a speed (the command line's, or a route file's
+// schedule) carries a schedule: the manual part holds each leg's speed (on
+// the waypoint the leg arrives at), the stays of a route file's voyage (on
+// the waypoint stayed at) and with a departure time the departure's etd;
+// the calculated part holds the etd of the departure and the eta of every
+// other waypoint, and where the voyage stays the etd after the stay, to the
+// minute as the report gives them. The 1.0 schema spells the schedule's
+// element "sheduleElement", and has a stay as an xsd:time (hh:mm:ss): a stay
+// of a day or more has no such time, and is told by the calculated
+// schedule's eta and etd alone.
 //
 // A waypoint's id is its number in the route, and its name the one the
 // route file read gave it, or else "WP" and the number, as the NMEA file
@@ -23,6 +28,7 @@
 #pragma once
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -37,6 +43,9 @@ constexpr std::string_view kRtzHeader =
     "<route xmlns=\"http://www.cirm.org/RTZ/1/0\" version=\"1.0\">\n";
 constexpr std::string_view kRtzFooter = "</route>\n";
 constexpr int kRtzSpeedDecimals = 4;
+// A stay is written to the second, and an xsd:time holds one short of a day.
+constexpr std::int64_t kSecondsPerHourOfTime = kSecondsPerMinuteOfTime * kMinutesPerHour;
+constexpr std::int64_t kRtzLongestStaySeconds = 24 * kSecondsPerHourOfTime - 1;
 
 // The longest name a route file's waypoint keeps (the reader's bound).
 constexpr std::size_t kRtzNameBytes = 100;
@@ -45,8 +54,11 @@ constexpr std::size_t kRtzNameBytes = 100;
 struct RtzWaypoint {
   std::int64_t latitude;
   std::int64_t longitude;
-  std::int64_t minute;     // reached, or kBeyondCalendar
-  std::int64_t loxodrome;  // 1: the leg arriving here is a rhumb line
+  std::int64_t minute;  // departed (reached, but after a stay), or kBeyondCalendar
+  std::int64_t arrival_minute;  // reached, or kBeyondCalendar
+  double speed_knots;           // of the leg arriving here
+  double stay_minutes;          // before the next leg departs
+  std::int64_t loxodrome;       // 1: the leg arriving here is a rhumb line
   // The name a route file gave it (UTF-8, cut at a character by the
   // reader); none: 0 bytes.
   std::uint8_t name_length;
@@ -84,6 +96,9 @@ class RtzWriter : public PlannedWriter {
     RtzWaypoint waypoint{point.latitude,
                          point.longitude,
                          point.record.minute,
+                         point.schedule.arrival_minute,
+                         point.schedule.arriving_knots,
+                         point.schedule.stay_minutes,
                          point.record.loxodrome ? 1 : 0,
                          0,
                          {}};
@@ -106,7 +121,7 @@ class RtzWriter : public PlannedWriter {
       write_waypoint(waypoint, id, file);
     });
     write_text(" </waypoints>\n", file);
-    if (timed()) write_schedules(file);
+    if (route.timed) write_schedules(route.dated, file);
     spill_.clear(file);
   }
 
@@ -157,7 +172,7 @@ class RtzWriter : public PlannedWriter {
     write_line(line, file);
   }
 
-  void write_schedules(RouteFile* file) {
+  void write_schedules(bool dated, RouteFile* file) {
     write_text(" <schedules>\n  <schedule id=\"1\" name=\"gcnav\">\n   <manual>\n", file);
     each_waypoint(file, [&](const RtzWaypoint& waypoint, std::int64_t id) {
       TextLine line;
@@ -165,24 +180,30 @@ class RtzWriter : public PlannedWriter {
       append_count(&line, id);
       append_char(&line, '"');
       if (id == 1) {
-        append_time(&line, " etd=\"", waypoint.minute);
+        if (dated) append_time(&line, " etd=\"", waypoint.minute);
       } else {
         append_text(&line, " speed=\"");
-        append_speed(&line, plan_.speed_knots);
+        append_speed(&line, waypoint.speed_knots);
         append_char(&line, '"');
+        append_stay(&line, waypoint.stay_minutes);
       }
       append_text(&line, "/>\n");
       write_line(line, file);
     });
     write_text("   </manual>\n", file);
-    if (dated()) {
+    if (dated) {
       write_text("   <calculated>\n", file);
       each_waypoint(file, [&](const RtzWaypoint& waypoint, std::int64_t id) {
         TextLine line;
         append_text(&line, "    <sheduleElement waypointId=\"");
         append_count(&line, id);
         append_char(&line, '"');
-        append_time(&line, id == 1 ? " etd=\"" : " eta=\"", waypoint.minute);
+        if (id == 1) {
+          append_time(&line, " etd=\"", waypoint.minute);
+        } else {
+          append_time(&line, " eta=\"", waypoint.arrival_minute);
+          if (waypoint.stay_minutes > 0) append_time(&line, " etd=\"", waypoint.minute);
+        }
         append_text(&line, "/>\n");
         write_line(line, file);
       });
@@ -191,12 +212,27 @@ class RtzWriter : public PlannedWriter {
     write_text("  </schedule>\n </schedules>\n", file);
   }
 
-  // ` etd="2027-11-14T09:00:00Z"`, or nothing without a time of day.
-  void append_time(TextLine* line, std::string_view attribute,
-                   std::int64_t minute) const {
-    if (!dated() || minute == kBeyondCalendar) return;
+  // ` etd="2027-11-14T09:00:00Z"`, or nothing for a time past the calendar.
+  static void append_time(TextLine* line, std::string_view attribute,
+                          std::int64_t minute) {
+    if (minute == kBeyondCalendar) return;
     append_text(line, attribute);
     append_iso_minute(line, minute);
+    append_char(line, '"');
+  }
+
+  // ` stay="01:30:00"`, to the second, when there is one short of a day.
+  static void append_stay(TextLine* line, double minutes) {
+    const double seconds = std::round(minutes * kSecondsPerMinuteOfTime);
+    if (!(seconds >= 1 && seconds <= static_cast<double>(kRtzLongestStaySeconds))) return;
+    const auto whole = static_cast<std::int64_t>(seconds);
+    append_text(line, " stay=\"");
+    append_two_digits(line, static_cast<int>(whole / kSecondsPerHourOfTime));
+    append_char(line, ':');
+    append_two_digits(
+        line, static_cast<int>(whole / kSecondsPerMinuteOfTime % kMinutesPerHour));
+    append_char(line, ':');
+    append_two_digits(line, static_cast<int>(whole % kSecondsPerMinuteOfTime));
     append_char(line, '"');
   }
 
