@@ -233,13 +233,16 @@ bool close_routes(Routes* routes, bool run_ended_well) {
 }
 
 void begin_leg_route(Routes* routes, const LegRecord& leg) {
-  // The stretch arriving at a voyage's joint is the leg before's last.
+  // The stretch arriving at a voyage's joint is the leg before's last, and
+  // sailed in that leg's current.
   const bool arriving_loxodrome = routes->arrival.loxodrome;
+  const Current arriving_current = routes->arrival.current;
   routes->arrival = leg.arrival;
   if (leg.place.voyage && leg.place.number > 1) {
     ++routes->legs;
     PointRecord joint = leg.departure;
     joint.loxodrome = arriving_loxodrome;
+    joint.current = arriving_current;
     add_point(routes, joint);  // the joint, once
     return;
   }

@@ -5,8 +5,10 @@
 // Orthodrome for a great circle, Loxodrome for a rhumb line and for a
 // composite track's run along its limit (a parallel is a rhumb line). With a
 // speed the route carries a schedule: the manual part holds each leg's speed
-// (on the waypoint the leg arrives at) and with a departure time the
-// departure's etd; the calculated part holds the etd of the departure and the
+// (on the waypoint the leg arrives at), for a leg sailed in a current its
+// drift and set (currentSpeed in knots, currentDirection in degrees, where
+// the stream flows to) and with a departure time the departure's etd; the
+// calculated part holds the etd of the departure and the
 // eta of every other waypoint, to the minute as the report gives them. The
 // 1.0 schema spells the schedule's element "sheduleElement".
 //
@@ -47,20 +49,30 @@ struct RtzWaypoint {
   std::int64_t longitude;
   std::int64_t minute;     // reached, or kBeyondCalendar
   std::int64_t loxodrome;  // 1: the leg arriving here is a rhumb line
+  // The current the leg arriving here is sailed in, if any: its drift in
+  // knots and its set in degrees, scaled as the file writes them.
+  std::int64_t current_given;  // 1: sailed in one
+  std::int64_t current_drift;
+  std::int64_t current_set;
   // The name a route file gave it (UTF-8, cut at a character by the
   // reader); none: 0 bytes.
   std::uint8_t name_length;
   char name[kRtzNameBytes];
 };
 
-// A speed in knots, without trailing zeros: 12, 7.5, 0.005.
-inline void append_speed(TextLine* line, double knots) {
+constexpr auto kRtzUnit = static_cast<std::int64_t>(kPowersOfTen[kRtzSpeedDecimals]);
+
+// A number scaled to the file's unit, without trailing zeros.
+inline void append_trimmed(TextLine* line, std::int64_t scaled) {
   const std::size_t start = line->length;
-  append_scaled<kRtzSpeedDecimals>(
-      line,
-      scaled_value(knots, static_cast<std::int64_t>(kPowersOfTen[kRtzSpeedDecimals])));
+  append_scaled<kRtzSpeedDecimals>(line, scaled);
   while (line->length > start && line->bytes[line->length - 1] == '0') --line->length;
   if (line->length > start && line->bytes[line->length - 1] == '.') --line->length;
+}
+
+// A speed in knots, without trailing zeros: 12, 7.5, 0.005.
+inline void append_speed(TextLine* line, double knots) {
+  append_trimmed(line, scaled_value(knots, kRtzUnit));
 }
 
 class RtzWriter : public PlannedWriter {
@@ -81,12 +93,17 @@ class RtzWriter : public PlannedWriter {
 
   void add_point(const RoutePoint& point, PointText*, RouteFile* file) {
     if (!point.record.turning || routes_ > 1) return;
-    RtzWaypoint waypoint{point.latitude,
-                         point.longitude,
-                         point.record.minute,
-                         point.record.loxodrome ? 1 : 0,
-                         0,
-                         {}};
+    const Current& current = point.record.current;
+    RtzWaypoint waypoint{
+        point.latitude,
+        point.longitude,
+        point.record.minute,
+        point.record.loxodrome ? 1 : 0,
+        current.given ? 1 : 0,
+        current.given ? scaled_value(current.drift_knots, kRtzUnit) : 0,
+        current.given ? scaled_angle(heading_degrees_of(current.set), kRtzUnit, 0) : 0,
+        0,
+        {}};
     const std::string_view name = point.record.name;
     if (!name.empty() && name.size() <= kRtzNameBytes) {
       std::memcpy(waypoint.name, name.data(), name.size());
@@ -170,6 +187,13 @@ class RtzWriter : public PlannedWriter {
         append_text(&line, " speed=\"");
         append_speed(&line, plan_.speed_knots);
         append_char(&line, '"');
+        if (waypoint.current_given != 0) {
+          append_text(&line, " currentSpeed=\"");
+          append_trimmed(&line, waypoint.current_drift);
+          append_text(&line, "\" currentDirection=\"");
+          append_trimmed(&line, waypoint.current_set);
+          append_char(&line, '"');
+        }
       }
       append_text(&line, "/>\n");
       write_line(line, file);
