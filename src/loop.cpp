@@ -192,7 +192,8 @@ NavProblem leg_between(const LegEnd& from, const LegEnd& to, LegGeometry run_leg
 // sailed is said at the line of the waypoint it arrives at and left out, as
 // --voyage leaves out a leg: the rest of the route sails on from that
 // waypoint, its runs and times going on from the last leg reported (the
-// leg left out has no time to add), and the totals count the legs reported.
+// leg left out, and the stay before it, have no time to add; the stay
+// before the next leg has), and the totals count the legs reported.
 class RouteVoyage {
  public:
   RouteVoyage(const Settings& settings, Routes* routes, std::FILE* out,
@@ -340,8 +341,10 @@ class RouteVoyage {
     bool from_file = false;
     const double speed = leg_speed(arriving.leg_speed_knots, &from_file);
     const double speed_before = plan_.speed_knots;
-    // The plan as it was, for a leg left out.
+    // The plan as it was, for a leg left out (the totals take the last
+    // leg's).
     const PassagePlan plan_before = plan_;
+    const PassagePlan leg_plan_before = leg_plan_;
     const bool timed_before = timed_;
     const bool one_speed_before = one_speed_;
     const bool timed = plan_leg(speed, voyage_.nautical_miles);
@@ -360,6 +363,7 @@ class RouteVoyage {
       place.minutes_before = minutes_at_run(leg_plan_, voyage_.nautical_miles);
       if (!sailable_leg(place, problem, arriving, from, leg)) {
         plan_ = plan_before;
+        leg_plan_ = leg_plan_before;
         timed_ = timed_before;
         one_speed_ = one_speed_before;
         left_out_ = true;
