@@ -90,14 +90,11 @@ void add_leg(Voyage* voyage, const NavProblem& solved, const LegRecord& leg) {
   voyage->arrival_longitude = solved.arrival_longitude;
 }
 
-// Whether the problem's track can be sailed in the run's current; one that
-// cannot is said at its first line, and left out.
-bool sailable(const Reader& reader, const RunConfig& run, unsigned long first_line,
-              const NavProblem& problem) {
-  const CurrentBlock block = current_block(run, problem);
-  if (!block.blocked) return true;
+// What a message says of where a track first cannot be sailed, at a speed
+// through the water of `speed_knots`.
+CurrentFailureText failure_text(const CurrentBlock& block, double speed_knots) {
   const CourseSample& where = block.where;
-  const CurrentFailureText failure{
+  return CurrentFailureText{
       where.triangle.failure == CurrentFailure::across,
       static_cast<double>(kDegreesPerQuarterTurn -
                           radians_to_degrees(where.waypoint.colatitude)),
@@ -107,10 +104,18 @@ bool sailable(const Reader& reader, const RunConfig& run, unsigned long first_li
       static_cast<double>(radians_to_degrees(where.waypoint.heading)),
       where.triangle.across_knots,
       where.triangle.along_knots,
-      run.passage.speed_knots};
+      speed_knots};
+}
+
+// Whether the problem's track can be sailed in the run's current; one that
+// cannot is said at its first line, and left out.
+bool sailable(const Reader& reader, const RunConfig& run, const LegPlace& place,
+              unsigned long first_line, const NavProblem& problem) {
+  const CurrentBlock block = current_block(run, place, problem);
+  if (!block.blocked) return true;
   say_current_blocks(
       MessagePlace{reader.messages, reader.input_name, first_line, Severity::error},
-      failure);
+      failure_text(block, plan_of(run, place).speed_knots));
   return false;
 }
 
@@ -178,10 +183,22 @@ NavProblem leg_between(const LegEnd& from, const LegEnd& to, LegGeometry run_leg
 // departure while every leg sails at one speed without stays, as a voyage
 // of problems does, else from the start of the leg, whose time is that of
 // the run there as the plan before it gives it, plus the stay.
+//
+// Its currents: the command line's for every leg, else each leg's own from
+// the file, sailed at the leg's speed through the water (a route without a
+// speed sails none, and says so). A leg sailed in a current takes the time
+// its track takes, integrated along it (record.h), and the leg after it
+// takes up its times from that leg's arrival. A leg whose track cannot be
+// sailed is said at the line of the waypoint it arrives at and left out, as
+// --voyage leaves out a leg: the rest of the route sails on from that
+// waypoint, its runs and times going on from the last leg reported (the
+// leg left out, and the stay before it, have no time to add; the stay
+// before the next leg has), and the totals count the legs reported.
 class RouteVoyage {
  public:
-  RouteVoyage(const Settings& settings, Routes* routes, std::FILE* out)
-      : settings_(settings), routes_(routes), out_(out) {}
+  RouteVoyage(const Settings& settings, Routes* routes, std::FILE* out,
+              const char* input_name)
+      : settings_(settings), routes_(routes), out_(out), input_name_(input_name) {}
 
   void begin(const route_input::RouteRead& route) {
     voyage_ = Voyage{};
@@ -196,20 +213,29 @@ class RouteVoyage {
     }
     timed_ = true;
     one_speed_ = true;
+    current_before_ = Current{};
+    sailed_in_current_ = false;
+    unsailed_current_said_ = false;
   }
 
   void add(const route_input::WaypointRead& waypoint) {
     next_ = leg_end_of(waypoint);
-    if (waypoints_++ > 0) sail(waypoint.leg_speed_knots);
+    if (waypoints_++ > 0) sail(waypoint);
     last_ = next_;
     stay_minutes_ = waypoint.stay_minutes;
   }
 
+  // A route whose every leg was left out has no voyage to total, as
+  // --voyage writes none.
   void end() {
+    if (voyage_.legs == 0) return;
     write_voyage_totals(settings_, voyage_.legs, voyage_.nautical_miles,
                         voyage_.last_arrival, out_, VoyagePlan{&leg_plan_, one_speed_});
     if (routes_ != nullptr) end_voyage_route(routes_);
   }
+
+  // Whether a leg was left out, which the run's status says.
+  bool left_out() const { return left_out_; }
 
  private:
   // The leg's speed, and whether it is the file's.
@@ -222,22 +248,72 @@ class RouteVoyage {
   }
 
   // Sets the plan of the leg that departs after a run of `run_before`; true
-  // when the leg has times.
+  // when the leg has times. After a leg sailed in a current the times go on
+  // from its arrival, as it was sailed.
   bool plan_leg(double speed, double run_before) {
     if (voyage_.legs == 0) timed_ = speed > 0;
     if (!timed_) return false;
     const bool stays = stay_minutes_ > 0 && voyage_.legs > 0;
-    if (voyage_.legs > 0 && (speed != plan_.speed_knots || stays)) {
-      one_speed_ = false;
-      plan_.origin_minutes =
-          minutes_at_run(plan_, run_before) + (stays ? stay_minutes_ : 0);
+    const bool new_speed = speed != plan_.speed_knots || stays;
+    if (voyage_.legs > 0 && (new_speed || sailed_in_current_)) {
+      if (new_speed) one_speed_ = false;
+      plan_.origin_minutes = (sailed_in_current_ ? voyage_.last_arrival.elapsed_minutes
+                                                 : minutes_at_run(plan_, run_before)) +
+                             (stays ? stay_minutes_ : 0);
       plan_.origin_nautical_miles = run_before;
     }
     plan_.speed_knots = speed;
     return true;
   }
 
-  void say_plan(bool from_file, double speed, double speed_before) {
+  // The leg's current: the command line's, which wins, else the file's,
+  // which needs a speed through the water; true when it is the file's.
+  bool take_leg_current(const route_input::WaypointRead& arriving, bool timed,
+                        const LegEnd& from, long leg) {
+    leg_current_ = settings_.current;
+    if (settings_.current.given || !arriving.leg_current_given) return false;
+    if (!timed) {
+      if (!unsailed_current_said_) {
+        say_file_current_unsailed(
+            MessagePlace{stderr, input_name_, arriving.line, Severity::warning},
+            leg_text(leg, from));
+        unsailed_current_said_ = true;
+      }
+      return false;
+    }
+    leg_current_.given = true;
+    leg_current_.set = wrap_turn(
+        static_cast<double>(degrees_to_radians(arriving.leg_current_set_degrees)));
+    leg_current_.drift_knots = arriving.leg_current_knots;
+    return true;
+  }
+
+  // A leg of the file as messages name it.
+  RouteLegText leg_text(long leg, const LegEnd& from) const {
+    const auto end_text = [](const LegEnd& end) {
+      return RouteLegEnd{end.name.view(),
+                         static_cast<double>(kDegreesPerQuarterTurn -
+                                             radians_to_degrees(end.colatitude)),
+                         static_cast<double>(radians_to_degrees(end.longitude))};
+    };
+    return RouteLegText{static_cast<unsigned long>(leg), end_text(from), end_text(next_)};
+  }
+
+  // Whether the leg's track can be sailed in its current; one that cannot
+  // is said at the line of the waypoint it arrives at.
+  bool sailable_leg(const LegPlace& place, const NavProblem& problem,
+                    const route_input::WaypointRead& arriving, const LegEnd& from,
+                    long leg) const {
+    const CurrentBlock block = current_block(settings_, place, problem);
+    if (!block.blocked) return true;
+    const RouteLegText text = leg_text(leg, from);
+    say_current_blocks(MessagePlace{stderr, input_name_, arriving.line, Severity::error},
+                       failure_text(block, plan_of(settings_, place).speed_knots), &text);
+    return false;
+  }
+
+  void say_plan(bool from_file, double speed, double speed_before,
+                bool current_from_file) {
     if (voyage_.legs == 0 && departure_from_file_) write_departure_from_file(plan_, out_);
     if (voyage_.legs > 0 && stay_minutes_ > 0) {
       write_stay_from_file(name_of(last_), stay_minutes_, out_);
@@ -245,43 +321,74 @@ class RouteVoyage {
     if (from_file && (voyage_.legs == 0 || speed != speed_before)) {
       write_speed_from_file(speed, out_);
     }
+    if (current_from_file &&
+        (voyage_.legs == 0 || leg_current_.set != current_before_.set ||
+         leg_current_.drift_knots != current_before_.drift_knots ||
+         !current_before_.given)) {
+      write_current_from_file(leg_current_, out_);
+    }
   }
 
-  void sail(double file_speed) {
+  void sail(const route_input::WaypointRead& arriving) {
+    // The leg's number in the route as the file gives it.
+    const long leg = static_cast<long>(waypoints_ - 1);
     // The route files hold the records of the voyage's first departure and
     // of the last arrival until the route ends: their names stay here.
     if (voyage_.legs == 0) first_ = last_;
     const LegEnd& from = voyage_.legs == 0 ? first_ : last_;
     const LegEnd& to = next_;
     NavProblem problem = leg_between(from, to, settings_.legs);
-    write_leg_title(voyage_.legs + 1, name_of(last_), name_of(to), out_);
     bool from_file = false;
-    const double speed = leg_speed(file_speed, &from_file);
+    const double speed = leg_speed(arriving.leg_speed_knots, &from_file);
     const double speed_before = plan_.speed_knots;
+    // The plan as it was, for a leg left out (the totals take the last
+    // leg's).
+    const PassagePlan plan_before = plan_;
+    const PassagePlan leg_plan_before = leg_plan_;
+    const bool timed_before = timed_;
+    const bool one_speed_before = one_speed_;
     const bool timed = plan_leg(speed, voyage_.nautical_miles);
-    if (timed) say_plan(from_file, speed, speed_before);
     leg_plan_ = plan_;
     if (!timed) leg_plan_.speed_knots = 0;
-    echo_problem(problem, out_);
+    const bool current_from_file = take_leg_current(arriving, timed, from, leg);
     LegPlace place;
     place.voyage = true;
     place.number = voyage_.legs + 1;
     place.run_before_nautical_miles = voyage_.nautical_miles;
     place.plan = &leg_plan_;
     if (timed && voyage_.legs > 0) place.stay_minutes = stay_minutes_;
+    place.current = &leg_current_;
     place.departure_name = from.name.view();
     place.arrival_name = to.name.view();
-    LegRecord leg{};
-    if (report_problem(settings_, place, routes_, &problem, &leg, out_)) {
-      report_table(settings_, leg, routes_, &problem, out_);
+    if (leg_current_.given) {
+      place.minutes_before = minutes_at_run(leg_plan_, voyage_.nautical_miles);
+      if (!sailable_leg(place, problem, arriving, from, leg)) {
+        plan_ = plan_before;
+        leg_plan_ = leg_plan_before;
+        timed_ = timed_before;
+        one_speed_ = one_speed_before;
+        left_out_ = true;
+        ++voyage_.legs_read;
+        return;
+      }
+    }
+    write_leg_title(leg, name_of(last_), name_of(to), out_);
+    if (timed) say_plan(from_file, speed, speed_before, current_from_file);
+    echo_problem(problem, out_);
+    LegRecord record{};
+    if (report_problem(settings_, place, routes_, &problem, &record, out_)) {
+      report_table(settings_, record, routes_, &problem, out_);
     }
     ++voyage_.legs_read;
-    add_leg(&voyage_, problem, leg);
+    add_leg(&voyage_, problem, record);
+    current_before_ = leg_current_;
+    sailed_in_current_ = leg_current_.given;
   }
 
   const Settings& settings_;
   Routes* routes_;
   std::FILE* out_;
+  const char* input_name_;  // escaped already
   Voyage voyage_;
   unsigned long waypoints_ = 0;
   LegEnd first_{};           // the voyage's first waypoint
@@ -294,23 +401,18 @@ class RouteVoyage {
   bool departure_from_file_ = false;
   bool timed_ = true;
   bool one_speed_ = true;
+  Current leg_current_;             // of the leg being sailed
+  Current current_before_;          // of the last leg reported
+  bool sailed_in_current_ = false;  // the last leg reported
+  bool unsailed_current_said_ = false;
+  bool left_out_ = false;
 };
 
 // Every route of the file as a voyage; the file refused (said already)
 // ends the run as an unreadable input does.
 ReadStatus solve_routes_by(route_input::RouteSource* source, const Settings& settings,
-                           Routes* routes, std::FILE* out) {
-  // A route file's legs have no line of their own for the message of a leg
-  // the stream stops, nor the file's stays in the current's times: refused
-  // whole rather than sailed in part.
-  if (settings.current.given) {
-    std::fputs(
-        "gcnav: --current sails problems given as lines, not the legs of a route "
-        "file; nothing written\n",
-        stderr);
-    return ReadStatus::input_unreadable;
-  }
-  RouteVoyage voyage(settings, routes, out);
+                           Routes* routes, std::FILE* out, const char* input_name) {
+  RouteVoyage voyage(settings, routes, out, input_name);
   for (;;) {
     switch (source->next()) {
       case route_input::RouteEvent::route_begins:
@@ -323,7 +425,7 @@ ReadStatus solve_routes_by(route_input::RouteSource* source, const Settings& set
         voyage.end();
         break;
       case route_input::RouteEvent::input_ends:
-        return ReadStatus::run_ends;
+        return voyage.left_out() ? ReadStatus::problems_left_out : ReadStatus::run_ends;
       case route_input::RouteEvent::refused:
         return ReadStatus::input_unreadable;
     }
@@ -341,10 +443,11 @@ ReadStatus solve_problems_with(const Settings& settings, Routes* routes, std::FI
                                               ? settings.input_format
                                               : route_input::recognise_format(&in);
   if (format != route_input::InputFormat::line) {
-    const std::unique_ptr<route_input::RouteSource> source = route_input::read_routes(
-        format, in,
-        {stderr, settings.input_file != nullptr ? name.c_str() : "standard input"});
-    return solve_routes_by(source.get(), settings, routes, out);
+    const char* const input_name =
+        settings.input_file != nullptr ? name.c_str() : "standard input";
+    const std::unique_ptr<route_input::RouteSource> source =
+        route_input::read_routes(format, in, {stderr, input_name});
+    return solve_routes_by(source.get(), settings, routes, out, input_name);
   }
   Reader reader = reader_for(settings, in, out, mode,
                              settings.input_file != nullptr ? name.c_str() : nullptr);
@@ -391,7 +494,7 @@ ReadStatus solve_problems_by(Reader* reader, const Settings& settings, Routes* r
       ++voyage.legs_read;
     }
     if (status == ReadStatus::problem_read && settings.current.given &&
-        !sailable(*reader, run, first_line, problem)) {
+        !sailable(*reader, run, place, first_line, problem)) {
       status = ReadStatus::problem_rejected;
     }
     if (status == ReadStatus::problem_read && reader->echo_deferred &&

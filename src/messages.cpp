@@ -625,10 +625,34 @@ void add_fixed(Message* message, double value, int decimals) {
   add(message, std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
+void add_leg_end(Message* message, const RouteLegEnd& end) {
+  if (!end.name.empty()) {
+    add(message, end.name);
+    return;
+  }
+  add_angle(message, end.latitude, AngleKind::latitude);
+  add(message, ' ');
+  add_angle(message, end.longitude, AngleKind::longitude);
+}
+
+void add_route_leg(Message* message, const RouteLegText& leg) {
+  add(message, "leg ");
+  add_number(message, leg.leg);
+  add(message, ", ");
+  add_leg_end(message, leg.from);
+  add(message, " to ");
+  add_leg_end(message, leg.to);
+}
+
 }  // namespace
 
-void say_current_blocks(const MessagePlace& place, const CurrentFailureText& failure) {
+void say_current_blocks(const MessagePlace& place, const CurrentFailureText& failure,
+                        const RouteLegText* leg) {
   Message message = message_at(place);
+  if (leg != nullptr) {
+    add_route_leg(&message, *leg);
+    add(&message, ", left out: ");
+  }
   add(&message, "the track cannot be sailed in the current: at ");
   add_angle(&message, failure.latitude, AngleKind::latitude);
   add(&message, ' ');
@@ -650,6 +674,16 @@ void say_current_blocks(const MessagePlace& place, const CurrentFailureText& fai
     add_fixed(&message, failure.speed_knots, 2);
     add(&message, " knots through the water no heading makes way along it");
   }
+  send(&message);
+}
+
+void say_file_current_unsailed(const MessagePlace& place, const RouteLegText& leg) {
+  Message message = message_at(place);
+  add_route_leg(&message, leg);
+  add(&message,
+      ": the route file gives a current, and the route no speed through the water "
+      "(the file's schedule or --speed) to sail it at; the route is sailed without "
+      "its currents");
   send(&message);
 }
 

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string_view>
 
 #include "notation.h"
 
@@ -95,7 +96,29 @@ struct CurrentFailureText {
   double along_knots;
   double speed_knots;
 };
+// A leg of a route file as messages name it, "leg 2, Bravo to Charlie":
+// its number in the route, and each end by its name in the file (UTF-8)
+// or, without one, by its place (degrees).
+struct RouteLegEnd {
+  std::string_view name;
+  double latitude;
+  double longitude;
+};
+struct RouteLegText {
+  unsigned long leg;
+  RouteLegEnd from;
+  RouteLegEnd to;
+};
+
+// `leg`: a route file's leg, which is left out; null for a problem of the
+// input's lines, said at its first line.
 GCNAV_COLD void say_current_blocks(const MessagePlace& place,
-                                   const CurrentFailureText& failure);
+                                   const CurrentFailureText& failure,
+                                   const RouteLegText* leg = nullptr);
+
+// A route file's leg whose file gives it a current, in a route without a
+// speed through the water to sail it at.
+GCNAV_COLD void say_file_current_unsailed(const MessagePlace& place,
+                                          const RouteLegText& leg);
 
 }  // namespace gcnav

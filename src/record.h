@@ -59,6 +59,10 @@ struct PointRecord {
   bool loxodrome;
   double course_to_steer;  // with a current: radians
   double speed_made_good;  // with a current: knots
+  // The current the stretch of track that arrives at the point is sailed
+  // in (given: sailed in one): its leg's, and at a voyage's joint that of
+  // the leg arriving there, as for `loxodrome`.
+  Current current;
   // A leg's end named in the route file it was read from (UTF-8); empty
   // for every other point.
   std::string_view name;
@@ -80,11 +84,21 @@ struct LegPlace {
   // The names of the leg's ends in that file; empty for none.
   std::string_view departure_name;
   std::string_view arrival_name;
+  // A leg of a route file's voyage, which the file may give a current of
+  // its own: the leg's current (the command line's, the file's or none);
+  // null: the run's.
+  const Current* current = nullptr;
 };
 
 // The passage plan a leg sails by.
 inline const PassagePlan& plan_of(const RunConfig& run, const LegPlace& place) {
   return place.plan != nullptr ? *place.plan : run.passage;
+}
+
+// The current a leg is sailed in: every sailing in a current takes it from
+// here, as every time takes the plan from plan_of.
+inline const Current& current_of(const RunConfig& run, const LegPlace& place) {
+  return place.current != nullptr ? *place.current : run.current;
 }
 
 // A leg as the sinks receive it as it begins and as it ends: its place, its
@@ -140,25 +154,29 @@ inline PointRecord point_record(const RunConfig& run, const LegPlace& place,
 
 // With a current, a record's time and the triangle at its point: the
 // minutes from the voyage's departure.
-inline void set_current(const PassagePlan& plan, const CurrentTriangle& triangle,
-                        double elapsed_minutes, PointRecord* record) {
+inline void set_current(const PassagePlan& plan, const Current& current,
+                        const CurrentTriangle& triangle, double elapsed_minutes,
+                        PointRecord* record) {
+  record->current = current;
   record->course_to_steer = triangle.course_to_steer;
   record->speed_made_good = triangle.speed_made_good;
   record->elapsed_minutes = elapsed_minutes;
   if (plan.dated) record->minute = minute_reached(plan, elapsed_minutes);
 }
 
-inline CurrentSailing current_sailing(const RunConfig& run) {
-  return CurrentSailing{run.current, run.passage.speed_knots};
+// A leg sailed in its current at its own speed through the water.
+inline CurrentSailing current_sailing(const RunConfig& run, const LegPlace& place) {
+  return CurrentSailing{current_of(run, place), plan_of(run, place).speed_knots};
 }
 
 // Sails the legs of a track against the current: the minutes to the start
 // of each leg and to the end of the last, or where it first cannot be
 // sailed.
-inline CurrentBlock sail_track(const RunConfig& run, std::span<const Leg> legs,
+inline CurrentBlock sail_track(const RunConfig& run, const LegPlace& place,
+                               std::span<const Leg> legs,
                                double minutes_at_legs[kCompositeLegs],
                                double* track_minutes) {
-  const CurrentSailing sailing = current_sailing(run);
+  const CurrentSailing sailing = current_sailing(run, place);
   CurrentBlock block;
   double minutes = 0;
   double run_before = 0;
@@ -209,13 +227,14 @@ inline LegRecord leg_record(const RunConfig& run, const LegPlace& place,
   leg.departure.name = place.departure_name;
   leg.arrival.name = place.arrival_name;
   const PassagePlan& plan = plan_of(run, place);
-  if (run.current.given) {
+  const Current& current = current_of(run, place);
+  if (current.given) {
     // A problem that cannot be sailed is left out before it is reported.
-    sail_track(run, legs, leg.minutes_at_legs, &leg.leg_minutes);
-    const CurrentSailing sailing = current_sailing(run);
-    set_current(plan, sailing.sample(departure, 0, 0).triangle, place.minutes_before,
-                &leg.departure);
-    set_current(plan, sailing.sample(arrival, 0, 0).triangle,
+    sail_track(run, place, legs, leg.minutes_at_legs, &leg.leg_minutes);
+    const CurrentSailing sailing = current_sailing(run, place);
+    set_current(plan, current, sailing.sample(departure, 0, 0).triangle,
+                place.minutes_before, &leg.departure);
+    set_current(plan, current, sailing.sample(arrival, 0, 0).triangle,
                 place.minutes_before + leg.leg_minutes, &leg.arrival);
   } else if (plan.speed_knots > 0) {
     leg.leg_minutes = minutes_to_sail(plan, length.nautical_miles);
@@ -238,7 +257,8 @@ void walk_records(const RunConfig& run, const LegRecord& leg_record,
   const bool crossings = spacing.stepping == Stepping::meridians;
   // With a current, the time runs on from the point before on the same leg
   // of the track, or from that leg's start.
-  const CurrentSailing sailing = current_sailing(run);
+  const Current& current = current_of(run, place);
+  const CurrentSailing sailing = current_sailing(run, place);
   std::size_t on_leg = legs.size();
   CourseSample before{};
   CircuitSailed circuit;
@@ -253,8 +273,8 @@ void walk_records(const RunConfig& run, const LegRecord& leg_record,
           point_record(run, place, PointKind::turn, turn,
                        heading_degrees_of(turn.heading), end_of_leg, length);
       record.loxodrome = on_rhumb_line(legs[leg]);
-      if (run.current.given) {
-        set_current(plan_of(run, place), sailing.sample(turn, 0, 0).triangle,
+      if (current.given) {
+        set_current(plan_of(run, place), current, sailing.sample(turn, 0, 0).triangle,
                     place.minutes_before + leg_record.minutes_at_legs[leg + 1], &record);
       }
       sink(record);
@@ -268,7 +288,7 @@ void walk_records(const RunConfig& run, const LegRecord& leg_record,
                      heading_degrees_of(point.waypoint.heading), point.run_arc, length);
     record.turning = crossings;
     record.loxodrome = on_rhumb_line(legs[leg]);
-    if (run.current.given) {
+    if (current.given) {
       if (point.leg != on_leg) {
         on_leg = point.leg;
         before = sailing.sample_on(course, 0);
@@ -280,8 +300,8 @@ void walk_records(const RunConfig& run, const LegRecord& leg_record,
       const StretchSailed sailed = sail_stretch(sailing, course, before, here, &circuit);
       minutes += minutes_of_slowness(sailed.slowness_arc);
       before = here;
-      set_current(plan_of(run, place), here.triangle, place.minutes_before + minutes,
-                  &record);
+      set_current(plan_of(run, place), current, here.triangle,
+                  place.minutes_before + minutes, &record);
     }
     sink(record);
   });

@@ -169,12 +169,12 @@ void write_passage_times(const PassagePlan& plan, double minutes_taken,
 
 // "Current SET at DRIFT knots: course to steer HEADING, speed made good SMG
 // knots", at the leg's departure.
-void write_current(const RunConfig& run, const PointRecord& departure, std::FILE* out) {
+void write_current(const Current& current, const PointRecord& departure, std::FILE* out) {
   TextLine line;
   append_text(&line, "Current ");
-  append_heading_of(&line, run.current.set);
+  append_heading_of(&line, current.set);
   append_text(&line, " at ");
-  append_fixed(&line, run.current.drift_knots, 5, 2);
+  append_fixed(&line, current.drift_knots, 5, 2);
   append_text(&line, " knots: course to steer ");
   append_heading_of(&line, departure.course_to_steer);
   append_text(&line, ", speed made good ");
@@ -187,7 +187,8 @@ void write_leg_times(const RunConfig& run, const LegRecord& leg, std::FILE* out)
   const PassagePlan& plan = plan_of(run, leg.place);
   if (!(plan.speed_knots > 0)) return;
   write_passage_times(plan, leg.leg_minutes, &leg.departure, leg.arrival, out);
-  if (run.current.given) write_current(run, leg.departure, out);
+  const Current& current = current_of(run, leg.place);
+  if (current.given) write_current(current, leg.departure, out);
 }
 
 // ---- reports
@@ -232,7 +233,7 @@ void report_inverse(const RunConfig& run, const LegPlace& place, Routes* routes,
   // With a current the leg's time is sailed along its track now, for the
   // time on passage.
   InverseTrack sailed{};
-  if (run.current.given) sailed = inverse_track(run, *problem);
+  if (current_of(run, place).given) sailed = inverse_track(run, *problem);
   *record = inverse_leg_record(run, place, *problem,
                                composite_track ? composite_as_track(composite) : track,
                                std::span<const Leg>(sailed.legs, sailed.count));
@@ -263,7 +264,7 @@ void report_table(const RunConfig& run, const LegRecord& leg, Routes* routes,
                              SpacingFor::table)
           : (sailed_as_rhumb(*problem) ? rhumb_table_spacing : table_spacing)(
                 track.length_arc, run.table_interval);
-  TableSink table(run, plan_of(run, leg.place), out);
+  TableSink table(plan_of(run, leg.place), current_of(run, leg.place), out);
   if (routes != nullptr) {
     walk_records(run, leg, legs, spacing, track.length_arc,
                  [&](const PointRecord& point) {
@@ -277,17 +278,20 @@ void report_table(const RunConfig& run, const LegRecord& leg, Routes* routes,
   }
 }
 
-CurrentBlock current_block(const RunConfig& run, const NavProblem& problem) {
+CurrentBlock current_block(const RunConfig& run, const LegPlace& place,
+                           const NavProblem& problem) {
   CurrentBlock block;
   // Slower than the boat, a stream leaves a heading on every course.
-  if (!run.current.given || run.current.drift_knots < run.passage.speed_knots) {
+  const Current& current = current_of(run, place);
+  if (!current.given || current.drift_knots < plan_of(run, place).speed_knots) {
     return block;
   }
   double minutes_at_legs[kCompositeLegs] = {};
   double minutes = 0;
   if (problem.heading_given != 0) {
     const Leg leg = direct_leg(run.earth, problem);
-    return sail_track(run, std::span<const Leg>(&leg, 1), minutes_at_legs, &minutes);
+    return sail_track(run, place, std::span<const Leg>(&leg, 1), minutes_at_legs,
+                      &minutes);
   }
   NavProblem solved = problem;
   const Track track = track_on(run.earth, solved);
@@ -295,8 +299,8 @@ CurrentBlock current_block(const RunConfig& run, const NavProblem& problem) {
   solved.departure_heading = track.departure_heading;
   solved.arrival_angle = track.arrival_angle;
   const InverseTrack legs = inverse_track(run, solved);
-  return sail_track(run, std::span<const Leg>(legs.legs, legs.count), minutes_at_legs,
-                    &minutes);
+  return sail_track(run, place, std::span<const Leg>(legs.legs, legs.count),
+                    minutes_at_legs, &minutes);
 }
 
 double leg_nautical_miles(const NavProblem& problem) {
@@ -368,6 +372,16 @@ void write_speed_from_file(double knots, std::FILE* out) {
   TextLine line;
   append_text(&line, "Speed ");
   append_fixed(&line, knots, 6, 2);
+  append_text(&line, " knots from the route file\n");
+  write_line(line, out);
+}
+
+void write_current_from_file(const Current& current, std::FILE* out) {
+  TextLine line;
+  append_text(&line, "Current ");
+  append_heading_of(&line, current.set);
+  append_text(&line, " at ");
+  append_fixed(&line, current.drift_knots, 5, 2);
   append_text(&line, " knots from the route file\n");
   write_line(line, out);
 }

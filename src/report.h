@@ -42,7 +42,8 @@ void report_table(const RunConfig& run, const LegRecord& leg, Routes* routes,
 // first cannot be sailed (the drift across it at least her speed, or a
 // stream against her that leaves no way made good); checked before the
 // problem is echoed, so that it is left out whole.
-CurrentBlock current_block(const RunConfig& run, const NavProblem& problem);
+CurrentBlock current_block(const RunConfig& run, const LegPlace& place,
+                           const NavProblem& problem);
 
 // The length of the track a problem sails once it is reported, in nautical
 // miles: the composite track's when it keeps within a limit, the great
@@ -80,6 +81,9 @@ void write_leg_title(long leg, const LegEndName& from, const LegEndName& to,
 void write_speed_from_file(double knots, std::FILE* out);
 void write_departure_from_file(const PassagePlan& plan, std::FILE* out);
 void write_stay_from_file(const LegEndName& place, double minutes, std::FILE* out);
+// "Current  30°00'00\" at  2.50 knots from the route file": the leg's
+// current, the file's, as it begins or changes.
+void write_current_from_file(const Current& current, std::FILE* out);
 
 // The lines themselves.
 void write_arrival(const Arrival& arrival, std::FILE* out);

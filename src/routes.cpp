@@ -263,10 +263,11 @@ bool close_routes(Routes* routes, bool run_ended_well) {
 
 void begin_leg_route(Routes* routes, const LegRecord& leg) {
   // The stretch arriving at a voyage's joint is the leg before's last, and
-  // so is the time of arriving there.
+  // so is the time of arriving there, sailed in that leg's current.
   const bool arriving_loxodrome = routes->arrival.loxodrome;
   const std::int64_t arrival_minute = routes->arrival.minute;
   const double arriving_knots = routes->leg.arriving_knots;
+  const Current arriving_current = routes->arrival.current;
   routes->arrival = leg.arrival;
   routes->leg = leg_schedule(plan_of(routes->run, leg.place));
   if (leg.place.voyage && leg.place.number > 1) {
@@ -276,6 +277,7 @@ void begin_leg_route(Routes* routes, const LegRecord& leg) {
     }
     PointRecord joint = leg.departure;
     joint.loxodrome = arriving_loxodrome;
+    joint.current = arriving_current;
     PointSchedule schedule = routes->leg;
     schedule.arriving_knots = arriving_knots;
     schedule.arrival_minute = arrival_minute;

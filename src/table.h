@@ -18,9 +18,9 @@ namespace gcnav {
 
 class TableSink {
  public:
-  // `plan`: the leg's (record.h's plan_of).
-  TableSink(const RunConfig& run, const PassagePlan& plan, std::FILE* out)
-      : plan_(plan), current_(run.current.given), out_(out) {}
+  // `plan` and `current`: the leg's (record.h's plan_of and current_of).
+  TableSink(const PassagePlan& plan, const Current& current, std::FILE* out)
+      : plan_(plan), current_(current.given), out_(out) {}
   // Writes a point between the ends; the ends are the report's own lines.
   void add(const PointRecord& point);
 

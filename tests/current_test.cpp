@@ -6,12 +6,19 @@
 // circle whose course turns by half a right angle against an integration of
 // its own in Python (tests/data/check_current.py, a separate process). The
 // tracks that cannot be sailed, with the point where they first fail, and
-// the usage errors. The route files' columns.
+// the usage errors. The route files' columns. A route file's voyage sailed
+// in the command line's current against an integration of GeodSolve's and
+// RhumbSolve's tracks in Python with datetime for the times of day
+// (tests/data/check_route_current.py); an RTZ route's own current on each
+// leg by hand, the command line's over it, and RTZ written with it (xmllint
+// with the RTZ 1.0 schema); a leg that cannot be sailed; the values an RTZ
+// schedule may not give.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -29,6 +36,7 @@ using gcnav_test::run_gcnav;
 using gcnav_test::RunOptions;
 using gcnav_test::RunResult;
 using gcnav_test::TempDir;
+using gcnav_test::write_file;
 
 const fs::path kData = fs::path(GCNAV_SOURCE_DIR) / "tests" / "data";
 
@@ -373,6 +381,332 @@ TEST(Current, RouteFilesCarryTheCourseToSteer) {
   EXPECT_NE(gcnav_test::read_file(json).find(
                 "\"arrival_heading\":90.0000,\"steer_deg\":126.8699,\"smg_kn\":4.0000,"),
             std::string::npos);
+}
+
+// ------------------------------------------------------- route files --
+
+// Minutes of "D d H h M min" after `mark` in a line; -1 without.
+double minutes_after(const std::string& line, std::string_view mark) {
+  const std::size_t at = line.find(mark);
+  int days = -1;
+  int hours = -1;
+  int minutes = -1;
+  if (at == std::string::npos ||
+      std::sscanf(line.c_str() + at + mark.size(), "%d d %d h %d min", &days, &hours,
+                  &minutes) != 3) {
+    return -1;
+  }
+  return (days * 24.0 + hours) * 60 + minutes;
+}
+
+// Every line of a report that begins with `start`, in order.
+std::vector<std::string> lines_starting(const std::string& report,
+                                        std::string_view start) {
+  std::vector<std::string> found;
+  for (const std::string_view line : lines_of(report, Newline::dropped)) {
+    if (line.starts_with(start)) found.emplace_back(line);
+  }
+  return found;
+}
+
+// An RTZ 1.1 route: its waypoints (lat, lon, geometry or empty) and the
+// attributes of each one's schedule element.
+struct RtzPoint {
+  std::string name;
+  double latitude;
+  double longitude;
+  std::string geometry;  // of the leg arriving; empty: none written
+  std::string schedule;  // the element's attributes
+};
+std::string rtz_route(const std::vector<RtzPoint>& points) {
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<route xmlns=\"http://www.cirm.org/RTZ/1/1\" version=\"1.1\">\n"
+      " <routeInfo routeName=\"Trial\"/>\n <waypoints>\n";
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    char position[96];
+    std::snprintf(position, sizeof position, "<position lat=\"%.9f\" lon=\"%.9f\"/>",
+                  points[i].latitude, points[i].longitude);
+    text += "  <waypoint id=\"" + std::to_string(i + 1) + "\" name=\"" + points[i].name +
+            "\">" + position;
+    if (!points[i].geometry.empty()) {
+      text += "<leg geometryType=\"" + points[i].geometry + "\"/>";
+    }
+    text += "</waypoint>\n";
+  }
+  text += " </waypoints>\n <schedules><schedule id=\"1\"><manual>\n";
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    text += "  <scheduleElement waypointId=\"" + std::to_string(i + 1) + "\" " +
+            points[i].schedule + "/>\n";
+  }
+  return text + " </manual></schedule></schedules>\n</route>\n";
+}
+
+// A voyage across the Atlantic at 8 knots in a stream setting 045 at 1.5
+// knots: a great circle whose course turns from 57° to 94°, a stay of 2 h
+// 15 min, and a rhumb line (the RTZ records each leg's geometry; the GPX
+// none, so both legs are great circles). Every leg's time on passage and
+// the voyage's within the minute they are rounded to, and every time of day
+// exactly, against GeodSolve's and RhumbSolve's tracks integrated in Python.
+TEST(Current, ARouteFileSailsInTheCurrent) {
+  if (std::system("GeodSolve --version > /dev/null 2>&1") != 0 ||
+      std::system("RhumbSolve --version > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "GeodSolve or RhumbSolve is not installed";
+  }
+  const TempDir dir;
+  write_file(
+      dir / "across.rtz",
+      rtz_route({{"West", 40, -60, "", "etd=\"2027-11-14T09:00:00Z\""},
+                 {"Channel", 50, -10, "Orthodrome", "speed=\"6\" stay=\"PT2H15M\""},
+                 {"Biscay", 45, -5, "Loxodrome", "speed=\"6\""}}));
+  write_file(dir / "across.gpx",
+             "<?xml version=\"1.0\"?>\n"
+             "<gpx version=\"1.1\" creator=\"test\" "
+             "xmlns=\"http://www.topografix.com/GPX/1/1\" "
+             "xmlns:opencpn=\"http://www.opencpn.org\">\n<rte><extensions>"
+             "<opencpn:planned_departure>2027-11-14T09:00:00Z"
+             "</opencpn:planned_departure></extensions>\n"
+             "<rtept lat=\"40\" lon=\"-60\"><name>West</name></rtept>\n"
+             "<rtept lat=\"50\" lon=\"-10\"><name>Channel</name></rtept>\n"
+             "<rtept lat=\"45\" lon=\"-5\"><name>Biscay</name></rtept>\n</rte></gpx>\n");
+  const struct {
+    const char* file;
+    const char* legs;  // the oracle's
+  } cases[] = {{"across.rtz", "gc 0 50 -10 rl 135 45 -5"},
+               {"across.gpx", "gc 0 50 -10 gc 0 45 -5"}};
+  for (const auto& c : cases) {
+    const RunResult run =
+        run_gcnav(RunOptions{.args = {"--speed=8", "--current=45/1.5", "--every=500",
+                                      (dir / c.file).string()}});
+    ASSERT_EQ(run.exit_code(), 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const RunResult oracle = gcnav_test::run_shell(
+        "/usr/bin/python3 '" + (kData / "check_route_current.py").string() +
+            "' 8 45 1.5 2027-11-14T09:00:00 40 -60 " + c.legs,
+        {.stall_ms = gcnav_test::kOracleTimeoutMs});
+    ASSERT_EQ(oracle.exit_code(), 0) << oracle.err;
+    const std::vector<std::string> times = lines_starting(run.out, "Time on passage");
+    const std::vector<std::string> departures = lines_starting(run.out, "Departure time");
+    const std::vector<std::string> arrivals = lines_starting(run.out, "Arrival time");
+    ASSERT_EQ(times.size(), 3U) << run.out;
+    ASSERT_EQ(departures.size(), 2U) << run.out;
+    ASSERT_EQ(arrivals.size(), 3U) << run.out;
+    EXPECT_EQ(lines_starting(run.out, "Current ").size(), 2U) << run.out;
+    std::istringstream expected(oracle.out);
+    for (std::size_t leg = 0; leg < 2; ++leg) {
+      std::string word;
+      double minutes = 0;
+      std::string day;
+      std::string departure;
+      std::string arrival;
+      expected >> word >> minutes >> day >> departure;
+      departure = day + " " + departure;
+      expected >> day >> arrival;
+      arrival = day + " " + arrival;
+      ASSERT_EQ(word, "leg") << oracle.out;
+      EXPECT_NEAR(minutes_after(times[leg], "passage "), minutes, 0.5 + 1e-3)
+          << times[leg];
+      EXPECT_EQ(departures[leg], "Departure time   " + departure);
+      EXPECT_EQ(arrivals[leg], "Arrival time     " + arrival);
+    }
+    std::string word;
+    double minutes = 0;
+    std::string day;
+    std::string arrival;
+    expected >> word >> minutes >> day >> arrival;
+    ASSERT_EQ(word, "total") << oracle.out;
+    EXPECT_NEAR(minutes_after(times[2], "passage "), minutes, 0.5 + 1e-3) << times[2];
+    EXPECT_EQ(arrivals[2], "Arrival time     " + day + " " + arrival);
+  }
+}
+
+// Three legs of a mile from the equator, short enough that each course is
+// the one laid: 075 at the file's 10 knots in its stream of 030 at 2.5
+// knots, the worked example (steer 085, make good 11.6 knots); 242 at 5
+// knots in 000 at 1 knot (steer 232, make good 4.4); 000 at 6 knots in no
+// stream. The file's current is said as each leg takes it up; the command
+// line's wins over it on every leg; RTZ written from the route keeps each
+// leg's current on the waypoint it arrives at, and validates.
+TEST(Current, AnRtzRouteGivesEachLegItsCurrent) {
+  constexpr double kMile = 1.0 / 60;  // degrees of a great circle
+  const auto ahead = [&](double latitude, double longitude, double course) {
+    const double radians = course * std::acos(-1.0) / 180;
+    return std::pair{latitude + kMile * std::cos(radians),
+                     longitude + kMile * std::sin(radians)};
+  };
+  const auto [b_lat, b_lon] = ahead(0, 0, 75);
+  const auto [c_lat, c_lon] = ahead(b_lat, b_lon, 242);
+  const auto [d_lat, d_lon] = ahead(c_lat, c_lon, 0);
+  const TempDir dir;
+  const fs::path route = dir / "short.rtz";
+  write_file(route,
+             rtz_route({{"A", 0, 0, "", ""},
+                        {"B", b_lat, b_lon, "Orthodrome",
+                         "speed=\"10\" currentSpeed=\"2.5\" currentDirection=\"30\""},
+                        {"C", c_lat, c_lon, "Orthodrome",
+                         "speed=\"5\" currentSpeed=\"1\" currentDirection=\"0.0\""},
+                        {"D", d_lat, d_lon, "Orthodrome", "speed=\"6\""}}));
+  struct Leg {
+    double steer;
+    double made_good;
+    double knots_within;
+  };
+  const auto check_legs = [](const std::string& report, const std::vector<Leg>& legs) {
+    const std::vector<std::string> lines = lines_starting(report, "Current ");
+    std::vector<std::string> sailed;
+    for (const std::string& line : lines) {
+      if (line.find("course to steer") != std::string::npos) sailed.push_back(line);
+    }
+    ASSERT_EQ(sailed.size(), legs.size()) << report;
+    for (std::size_t i = 0; i < legs.size(); ++i) {
+      EXPECT_NEAR(degrees_after(sailed[i], "course to steer "), legs[i].steer, 0.5)
+          << sailed[i];
+      const std::size_t at = sailed[i].find("speed made good ");
+      ASSERT_NE(at, std::string::npos) << sailed[i];
+      EXPECT_NEAR(std::stod(sailed[i].substr(at + 16)), legs[i].made_good,
+                  legs[i].knots_within)
+          << sailed[i];
+    }
+  };
+
+  const RunResult file = run_gcnav(RunOptions{.args = {route.string()}});
+  ASSERT_EQ(file.exit_code(), 0) << file.err;
+  EXPECT_EQ(file.err, "");
+  EXPECT_EQ(
+      lines_starting(file.out, "Current "),
+      (std::vector<std::string>{
+          cp437("Current   30\u00b0 0' 0\" (NEbN) at  2.50 knots from the route file"),
+          lines_starting(file.out, "Current   30")[1],
+          cp437("Current    0\u00b0 0' 0\" (N) at  1.00 knots from the route file"),
+          lines_starting(file.out, "Current    0")[1]}))
+      << file.out;
+  check_legs(file.out, {{85, 11.6, 0.05}, {232, 4.4, 0.06}});
+  // The third leg makes good its speed through the water: a mile at 6
+  // knots, 10 minutes.
+  const std::vector<std::string> times = lines_starting(file.out, "Time on passage");
+  ASSERT_EQ(times.size(), 4U) << file.out;
+  EXPECT_EQ(times[2], "Time on passage    0 d  0 h 10 min at   6.00 knots");
+
+  // 10 knots in a stream of 090 at 3 knots: on the course 075 it sets her
+  // 3 sin 15° to starboard, so she steers 075 - atan(0.7765 / 9.9698) =
+  // 070.55 and makes good 9.9698 + 3 cos 15° = 12.87 knots; on 242 it sets
+  // her 3 sin 152° to port and 3 cos 152° back, so 242 + atan(1.4084 /
+  // 9.9003) = 250.10 and 9.9003 - 2.6489 = 7.25; on 000 it sets her 3 to
+  // starboard, so 360 - atan(3 / sqrt 91) = 342.54 and sqrt 91 = 9.54.
+  const RunResult command =
+      run_gcnav(RunOptions{.args = {"--speed=10", "--current=90/3", route.string()}});
+  ASSERT_EQ(command.exit_code(), 0) << command.err;
+  for (const std::string& line : lines_starting(command.out, "Current ")) {
+    EXPECT_EQ(line.find("from the route file"), std::string::npos) << line;
+  }
+  check_legs(command.out,
+             {{70.55, 12.87, 0.01}, {250.10, 7.25, 0.01}, {342.54, 9.54, 0.01}});
+
+  const fs::path written = dir / "written.rtz";
+  const RunResult rtz = run_gcnav(
+      RunOptions{.args = {"--speed=10", "--rtz=" + written.string(), route.string()}});
+  ASSERT_EQ(rtz.exit_code(), 0) << rtz.err;
+  const std::string text = gcnav_test::read_file(written);
+  EXPECT_NE(
+      text.find("<sheduleElement waypointId=\"2\" speed=\"10\" currentSpeed=\"2.5\" "
+                "currentDirection=\"30\"/>"),
+      std::string::npos)
+      << text;
+  EXPECT_NE(text.find("<sheduleElement waypointId=\"3\" speed=\"10\" currentSpeed=\"1\" "
+                      "currentDirection=\"0\"/>"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("<sheduleElement waypointId=\"4\" speed=\"10\"/>"),
+            std::string::npos)
+      << text;
+  if (std::system("xmllint --version > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "xmllint is not installed";
+  }
+  const RunResult valid = gcnav_test::run_shell(
+      "xmllint --noout --schema '" + (kData / "rtz-1_0.xsd").string() + "' '" +
+          written.string() + "' 2>&1",
+      {.stall_ms = gcnav_test::kOracleTimeoutMs});
+  EXPECT_EQ(valid.exit_code(), 0) << valid.out;
+}
+
+// A leg whose stream sets her back faster than she sails is said at the
+// line of the waypoint it arrives at, and left out; the route sails on from
+// that waypoint, its times from the last arrival reported: 60 miles east at
+// 12 knots, 5 hours; the 60 miles north at 10 knots against 12 left out; 60
+// miles north at 15 knots, 4 hours from that arrival.
+TEST(Current, ALegThatCannotBeSailedIsLeftOut) {
+  const TempDir dir;
+  const fs::path route = dir / "blocked.rtz";
+  write_file(route,
+             rtz_route({{"Alpha", 0, 0, "", "etd=\"2027-03-01T06:00:00Z\""},
+                        {"Bravo", 0, 1, "Orthodrome", "speed=\"12\""},
+                        {"Charlie", 1, 1, "Orthodrome",
+                         "speed=\"10\" currentSpeed=\"12\" currentDirection=\"180\""},
+                        {"Delta", 2, 1, "Orthodrome", "speed=\"15\""}}));
+  const RunResult run = run_gcnav(RunOptions{.args = {route.string()}});
+  EXPECT_EQ(run.exit_code(), 1);
+  // Charlie's <waypoint> is the seventh line of the file.
+  EXPECT_EQ(run.err, "gcnav: " + route.string() +
+                         ":7: error: leg 2, Bravo to Charlie, left out: the track cannot "
+                         "be sailed in the current: at 0\u00b00'0\" N 1\u00b00'0\" E, "
+                         "0.000 naut. miles from the departure, on the course "
+                         "0\u00b00'0\" the stream sets her back 12.00 knots along the "
+                         "track: at 10.00 knots through the water no heading makes way "
+                         "along it\n");
+  EXPECT_EQ(
+      lines_starting(run.out, "Leg "),
+      (std::vector<std::string>{"Leg 1: Alpha to Bravo", "Leg 3: Charlie to Delta"}));
+  EXPECT_EQ(lines_starting(run.out, "Departure time"),
+            (std::vector<std::string>{"Departure time   2027-03-01 06:00Z",
+                                      "Departure time   2027-03-01 11:00Z"}));
+  EXPECT_EQ(lines_starting(run.out, "Arrival time"),
+            (std::vector<std::string>{"Arrival time     2027-03-01 11:00Z",
+                                      "Arrival time     2027-03-01 15:00Z",
+                                      "Arrival time     2027-03-01 15:00Z"}));
+  EXPECT_EQ(lines_starting(run.out, "Voyage of "),
+            (std::vector<std::string>{"Voyage of 2 legs   120.000 naut. miles,   222.240 "
+                                      "km,   138.123 miles"}));
+  EXPECT_EQ(lines_starting(run.out, "Current "), std::vector<std::string>{});
+}
+
+// The values a schedule element may not give refuse the file at its line,
+// naming the value; a file's current in a route without a speed to sail it
+// at is said once, and the route sailed without it.
+TEST(Current, AnRtzScheduleGivesACurrentWithinItsGrammar) {
+  const struct {
+    const char* attributes;
+    const char* message;  // after "gcnav: NAME:LINE: "
+  } cases[] = {
+      {"speed=\"10\" currentSpeed=\"fast\" currentDirection=\"30\"",
+       "error: currentSpeed 'fast' is not a drift in knots from 0 to 1000000"},
+      {"speed=\"10\" currentSpeed=\"-1\" currentDirection=\"30\"",
+       "error: currentSpeed '-1' is not a drift in knots from 0 to 1000000"},
+      {"speed=\"10\" currentSpeed=\"2000000\" currentDirection=\"30\"",
+       "error: currentSpeed '2000000' is not a drift in knots from 0 to 1000000"},
+      {"speed=\"10\" currentSpeed=\"2\" currentDirection=\"360\"",
+       "error: currentDirection '360' is not a set in degrees from 0 up to 360"},
+      {"speed=\"10\" currentSpeed=\"2\"",
+       "error: currentSpeed '2' without its currentDirection, the set the stream flows "
+       "to"},
+      {"currentSpeed=\"2\" currentDirection=\"30\"",
+       "warning: leg 1, A to B: the route file gives a current, and the route no speed "
+       "through the water (the file's schedule or --speed) to sail it at; the route is "
+       "sailed without its currents"},
+  };
+  const TempDir dir;
+  const fs::path route = dir / "grammar.rtz";
+  for (const auto& c : cases) {
+    write_file(route,
+               rtz_route({{"A", 0, 0, "", ""}, {"B", 0, 1, "Orthodrome", c.attributes}}));
+    const RunResult run = run_gcnav(RunOptions{.args = {route.string()}});
+    const bool warning = std::string_view(c.message).starts_with("warning");
+    // The schedule's element of B is the tenth line; its waypoint the sixth.
+    EXPECT_EQ(run.err, "gcnav: " + route.string() + (warning ? ":6: " : ":10: ") +
+                           c.message + "\n");
+    EXPECT_EQ(run.exit_code(), warning ? 0 : 1);
+    EXPECT_EQ(run.out.empty(), !warning);
+    EXPECT_EQ(run.out.find("Current "), std::string::npos) << run.out;
+  }
 }
 
 }  // namespace

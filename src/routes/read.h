@@ -59,6 +59,12 @@ struct WaypointRead {
   // Of the leg that arrives here from the waypoint before.
   LegGeometry leg_geometry;
   double leg_speed_knots;  // 0: the file gives none
+  // The current the leg sails in, as the file gives it (RTZ's currentSpeed
+  // and currentDirection): the drift in knots, and the set in degrees, where
+  // the water flows to, within [0, 360).
+  bool leg_current_given;
+  double leg_current_knots;
+  double leg_current_set_degrees;
   // How long the voyage stays here before the next leg departs; 0: none.
   double stay_minutes;
 };

@@ -8,7 +8,10 @@
 // 1.0) gives the departure (etd of its first element), each leg's speed
 // (speed on the element of the waypoint the leg arrives at) and the stays
 // (stay, an xsd:duration such as PT2H30M, or in 1.0 an xsd:time such as
-// 02:30:00, at the element's waypoint before the next leg departs).
+// 02:30:00, at the element's waypoint before the next leg departs) and each
+// leg's current (currentSpeed, the drift in knots, and currentDirection, the
+// set in degrees, on the element of the waypoint the leg arrives at, as its
+// speed is).
 //
 // The schedule comes after the waypoints, so the whole file is read before
 // the first waypoint is handed on. Memory stays flat: the waypoints wait in
@@ -51,7 +54,16 @@ struct ScheduleRecord {
   std::uint64_t waypoint_id;
   double speed_knots;   // 0: none
   double stay_minutes;  // 0: none
+  bool current_given;
+  double current_knots;
+  double current_set_degrees;
 };
+
+// The schema's bounds of a current: a drift (SpeedType, a decimal from 0)
+// no faster than the fastest drift --current takes, a set (CourseType) in
+// [0, 360).
+constexpr double kFastestCurrent = 1e6;  // knots
+constexpr double kDegreesInTurn = 360;
 bool schedule_less(const ScheduleRecord& a, const ScheduleRecord& b) {
   return a.waypoint_id < b.waypoint_id;
 }
@@ -291,6 +303,7 @@ class RtzFormat final : public XmlFormat {
       return reader_->refuse("speed " + quoted_value(speed) +
                              " is not a speed in knots from 0.01 to 1000000");
     }
+    if (!take_current(attributes, &element)) return;
     const char* stay = XmlReader::attribute(attributes, "stay");
     if (stay != nullptr && !read_stay(stay, &element.stay_minutes)) {
       return reader_->refuse("stay " + quoted_value(stay) +
@@ -312,6 +325,37 @@ class RtzFormat final : public XmlFormat {
       reader_->refuse("cannot hold the schedule in the temporary directory '" +
                       schedule_.file().directory() + "'");
     }
+  }
+
+  // A leg's current: currentSpeed and currentDirection together; a drift of
+  // 0 needs no set, and a set alone gives no current.
+  bool take_current(const char** attributes, ScheduleRecord* element) {
+    const char* speed = XmlReader::attribute(attributes, "currentSpeed");
+    const char* direction = XmlReader::attribute(attributes, "currentDirection");
+    double knots = 0;
+    if (speed != nullptr &&
+        !(read_decimal(speed, &knots) && knots >= 0 && knots <= kFastestCurrent)) {
+      reader_->refuse("currentSpeed " + quoted_value(speed) +
+                      " is not a drift in knots from 0 to 1000000");
+      return false;
+    }
+    double degrees = 0;
+    if (direction != nullptr && !(read_decimal(direction, &degrees) && degrees >= 0 &&
+                                  degrees < kDegreesInTurn)) {
+      reader_->refuse("currentDirection " + quoted_value(direction) +
+                      " is not a set in degrees from 0 up to 360");
+      return false;
+    }
+    if (speed == nullptr || knots == 0) return true;
+    if (direction == nullptr) {
+      reader_->refuse("currentSpeed " + quoted_value(speed) +
+                      " without its currentDirection, the set the stream flows to");
+      return false;
+    }
+    element->current_given = true;
+    element->current_knots = knots;
+    element->current_set_degrees = degrees;
+    return true;
   }
 
   // After the whole file: two waypoints or more, every id once, and the
@@ -370,6 +414,9 @@ class RtzFormat final : public XmlFormat {
     if (scheduled(point.id, &element)) {
       point.leg_speed_knots = element.speed_knots;
       point.stay_minutes = element.stay_minutes;
+      point.leg_current_given = element.current_given;
+      point.leg_current_knots = element.current_knots;
+      point.leg_current_set_degrees = element.current_set_degrees;
     }
     return item->event = RouteEvent::waypoint;
   }
@@ -383,7 +430,7 @@ class RtzFormat final : public XmlFormat {
       return true;
     }
     const std::size_t found =
-        schedule_.lower_bound(ScheduleRecord{id, 0, 0}, schedule_less);
+        schedule_.lower_bound(ScheduleRecord{id, 0, 0, false, 0, 0}, schedule_less);
     if (!schedule_.at(found, element) || element->waypoint_id != id) return false;
     cursor_ = found + 1;
     return true;

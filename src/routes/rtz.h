@@ -6,14 +6,16 @@
 // composite track's run along its limit (a parallel is a rhumb line). A
 // route whose legs have a speed (the command line's, or a route file's
 // schedule) carries a schedule: the manual part holds each leg's speed (on
-// the waypoint the leg arrives at), the stays of a route file's voyage (on
-// the waypoint stayed at) and with a departure time the departure's etd;
-// the calculated part holds the etd of the departure and the eta of every
-// other waypoint, and where the voyage stays the etd after the stay, to the
-// minute as the report gives them. The 1.0 schema spells the schedule's
-// element "sheduleElement", and has a stay as an xsd:time (hh:mm:ss): a stay
-// of a day or more has no such time, and is told by the calculated
-// schedule's eta and etd alone.
+// the waypoint the leg arrives at), for a leg sailed in a current its drift
+// and set (currentSpeed in knots, currentDirection in degrees, where the
+// stream flows to), the stays of a route file's voyage (on the waypoint
+// stayed at) and with a departure time the departure's etd; the calculated
+// part holds the etd of the departure and the eta of every other waypoint,
+// and where the voyage stays the etd after the stay, to the minute as the
+// report gives them. The 1.0 schema spells the schedule's element
+// "sheduleElement", and has a stay as an xsd:time (hh:mm:ss): a stay of a
+// day or more has no such time, and is told by the calculated schedule's
+// eta and etd alone.
 //
 // A waypoint's id is its number in the route, and its name the one the
 // route file read gave it, or else "WP" and the number, as the NMEA file
@@ -59,20 +61,30 @@ struct RtzWaypoint {
   double speed_knots;           // of the leg arriving here
   double stay_minutes;          // before the next leg departs
   std::int64_t loxodrome;       // 1: the leg arriving here is a rhumb line
+  // The current the leg arriving here is sailed in, if any: its drift in
+  // knots and its set in degrees, scaled as the file writes them.
+  std::int64_t current_given;  // 1: sailed in one
+  std::int64_t current_drift;
+  std::int64_t current_set;
   // The name a route file gave it (UTF-8, cut at a character by the
   // reader); none: 0 bytes.
   std::uint8_t name_length;
   char name[kRtzNameBytes];
 };
 
-// A speed in knots, without trailing zeros: 12, 7.5, 0.005.
-inline void append_speed(TextLine* line, double knots) {
+constexpr auto kRtzUnit = static_cast<std::int64_t>(kPowersOfTen[kRtzSpeedDecimals]);
+
+// A number scaled to the file's unit, without trailing zeros.
+inline void append_trimmed(TextLine* line, std::int64_t scaled) {
   const std::size_t start = line->length;
-  append_scaled<kRtzSpeedDecimals>(
-      line,
-      scaled_value(knots, static_cast<std::int64_t>(kPowersOfTen[kRtzSpeedDecimals])));
+  append_scaled<kRtzSpeedDecimals>(line, scaled);
   while (line->length > start && line->bytes[line->length - 1] == '0') --line->length;
   if (line->length > start && line->bytes[line->length - 1] == '.') --line->length;
+}
+
+// A speed in knots, without trailing zeros: 12, 7.5, 0.005.
+inline void append_speed(TextLine* line, double knots) {
+  append_trimmed(line, scaled_value(knots, kRtzUnit));
 }
 
 class RtzWriter : public PlannedWriter {
@@ -93,15 +105,20 @@ class RtzWriter : public PlannedWriter {
 
   void add_point(const RoutePoint& point, PointText*, RouteFile* file) {
     if (!point.record.turning || routes_ > 1) return;
-    RtzWaypoint waypoint{point.latitude,
-                         point.longitude,
-                         point.record.minute,
-                         point.schedule.arrival_minute,
-                         point.schedule.arriving_knots,
-                         point.schedule.stay_minutes,
-                         point.record.loxodrome ? 1 : 0,
-                         0,
-                         {}};
+    const Current& current = point.record.current;
+    RtzWaypoint waypoint{
+        point.latitude,
+        point.longitude,
+        point.record.minute,
+        point.schedule.arrival_minute,
+        point.schedule.arriving_knots,
+        point.schedule.stay_minutes,
+        point.record.loxodrome ? 1 : 0,
+        current.given ? 1 : 0,
+        current.given ? scaled_value(current.drift_knots, kRtzUnit) : 0,
+        current.given ? scaled_angle(heading_degrees_of(current.set), kRtzUnit, 0) : 0,
+        0,
+        {}};
     const std::string_view name = point.record.name;
     if (!name.empty() && name.size() <= kRtzNameBytes) {
       std::memcpy(waypoint.name, name.data(), name.size());
@@ -186,6 +203,13 @@ class RtzWriter : public PlannedWriter {
         append_speed(&line, waypoint.speed_knots);
         append_char(&line, '"');
         append_stay(&line, waypoint.stay_minutes);
+        if (waypoint.current_given != 0) {
+          append_text(&line, " currentSpeed=\"");
+          append_trimmed(&line, waypoint.current_drift);
+          append_text(&line, "\" currentDirection=\"");
+          append_trimmed(&line, waypoint.current_set);
+          append_char(&line, '"');
+        }
       }
       append_text(&line, "/>\n");
       write_line(line, file);
