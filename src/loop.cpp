@@ -413,9 +413,17 @@ class RouteVoyage {
 ReadStatus solve_routes_by(route_input::RouteSource* source, const Settings& settings,
                            Routes* routes, std::FILE* out, const char* input_name) {
   RouteVoyage voyage(settings, routes, out, input_name);
+  // The route files learn, before the first route, whether its legs may be
+  // sailed in currents of their own.
+  bool told_format = false;
   for (;;) {
     switch (source->next()) {
       case route_input::RouteEvent::route_begins:
+        if (routes != nullptr && !told_format &&
+            source->format() == route_input::InputFormat::rtz) {
+          read_legs_in_currents(routes);
+        }
+        told_format = true;
         voyage.begin(source->route());
         break;
       case route_input::RouteEvent::waypoint:

@@ -145,6 +145,7 @@ PointSchedule leg_schedule(const PassagePlan& plan) {
 PointSchedule schedule_along(const Routes& routes, const PointRecord& record) {
   PointSchedule schedule = routes.leg;
   schedule.arrival_minute = record.minute;
+  schedule.arriving_current = record.current;
   return schedule;
 }
 
@@ -189,6 +190,7 @@ bool open_routes(const RouteFiles& files, Routes** routes, const RunConfig& run,
   CsvWriter& csv = std::get<CsvWriter>(opened->writers);
   if (points_read.named) csv.name_points();
   if (points_read.scheduled) csv.time_points();
+
   for (std::size_t i = 0; i < kRouteFormats; ++i) {
     if (files[i] == nullptr) continue;
     if (!open_route_file(&opened->files[i], files[i])) {
@@ -261,6 +263,10 @@ bool close_routes(Routes* routes, bool run_ended_well) {
   return replace_routes(routes, run_ended_well && written);
 }
 
+void read_legs_in_currents(Routes* routes) {
+  std::get<CsvWriter>(routes->writers).steer_points();
+}
+
 void begin_leg_route(Routes* routes, const LegRecord& leg) {
   // The stretch arriving at a voyage's joint is the leg before's last, and
   // so is the time of arriving there, sailed in that leg's current.
@@ -277,8 +283,8 @@ void begin_leg_route(Routes* routes, const LegRecord& leg) {
     }
     PointRecord joint = leg.departure;
     joint.loxodrome = arriving_loxodrome;
-    joint.current = arriving_current;
     PointSchedule schedule = routes->leg;
+    schedule.arriving_current = arriving_current;
     schedule.arriving_knots = arriving_knots;
     schedule.arrival_minute = arrival_minute;
     schedule.stay_minutes = leg.place.stay_minutes;

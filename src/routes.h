@@ -55,6 +55,10 @@ struct PointsRead {
 bool open_routes(const RouteFiles& files, Routes** routes, const RunConfig& run,
                  const PointsRead& points_read = {});
 
+// INPUT turned out to be an RTZ file, whose legs may each be sailed in a
+// current of its own: told before its first route begins.
+void read_legs_in_currents(Routes* routes);
+
 // Completes the documents when the run ended well, and closes the files.
 // True when every route file holds the whole run.
 bool finish_routes(Routes* routes, bool run_ended_well);

@@ -153,6 +153,9 @@ struct PointSchedule {
   double arriving_knots = 0;
   std::int64_t arrival_minute = kBeyondCalendar;
   double stay_minutes = 0;
+  // The current that leg is sailed in (none at a route's departure). At a
+  // joint the record's own triangle is the next leg's, as its heading is.
+  Current arriving_current{};
 };
 
 // A point of a route as every writer receives it: its numbers, its

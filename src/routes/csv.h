@@ -9,7 +9,9 @@
 // no departure time either); at a voyage's joint they are those of the next
 // leg's departure, after any stay there. A CSV file read carries no
 // schedule, and line input none: their columns are the command line's
-// alone.
+// alone. Likewise steer_deg and smg_kn: with --current, and whenever INPUT
+// is an RTZ file, whose schedule may give each leg its own current; empty
+// on a leg sailed in none.
 #pragma once
 
 #include "common.h"
@@ -29,19 +31,15 @@ class CsvWriter : public PlannedWriter {
   // The columns of time, whatever the command line plans, when the points
   // come from a route file that may carry a schedule.
   void time_points() { scheduled_ = true; }
+  // The columns of the course to steer, whatever the command line says, when
+  // the points come from a route file that may give its legs currents; empty
+  // on a leg sailed in none. Told before the first route begins, when the
+  // file's root element has been read: the header waits for it.
+  void steer_points() { in_currents_ = true; }
 
-  void write_header(RouteFile* file) {
-    elapsed_column_ = timed() || scheduled_;
-    eta_column_ = dated() || scheduled_;
-    write_text(kCsvColumns, file);
-    if (steered()) write_text(",steer_deg,smg_kn", file);
-    if (elapsed_column_) write_text(",elapsed_h", file);
-    if (eta_column_) write_text(",eta", file);
-    if (named_) write_text(",name", file);
-    write_text("\r\n", file);
-  }
+  void write_header(RouteFile*) { header_due_ = true; }
 
-  void begin_route(const RouteBegin&, RouteFile*) {}
+  void begin_route(const RouteBegin&, RouteFile* file) { write_header_due(file); }
 
   void add_point(const RoutePoint& point, PointText* text, RouteFile* file) {
     TextLine line;
@@ -56,11 +54,11 @@ class CsvWriter : public PlannedWriter {
     append_text(&line, text->miles());
     append_char(&line, ',');
     append_scaled<kMeasureDecimals>(&line, point.heading);
-    if (steered()) {
+    if (steer_columns_) {
       append_char(&line, ',');
-      append_steer_degrees(&line, point.record);
+      if (point.record.current.given) append_steer_degrees(&line, point.record);
       append_char(&line, ',');
-      append_knots(&line, point.record.speed_made_good);
+      if (point.record.current.given) append_knots(&line, point.record.speed_made_good);
     }
     if (elapsed_column_) {
       append_char(&line, ',');
@@ -79,11 +77,25 @@ class CsvWriter : public PlannedWriter {
     write_line(line, file);
   }
 
-  // A table has no end of its own.
+  // A table has no end of its own; a run of no route still has its header.
   void end_route(const RouteBegin&, RouteFile*) {}
-  void write_footer(RouteFile*) {}
+  void write_footer(RouteFile* file) { write_header_due(file); }
 
  private:
+  void write_header_due(RouteFile* file) {
+    if (!header_due_) return;
+    header_due_ = false;
+    elapsed_column_ = timed() || scheduled_;
+    eta_column_ = dated() || scheduled_;
+    steer_columns_ = steered() || in_currents_;
+    write_text(kCsvColumns, file);
+    if (steer_columns_) write_text(",steer_deg,smg_kn", file);
+    if (elapsed_column_) write_text(",elapsed_h", file);
+    if (eta_column_) write_text(",eta", file);
+    if (named_) write_text(",name", file);
+    write_text("\r\n", file);
+  }
+
   static void append_quoted(TextLine* line, std::string_view name) {
     append_char(line, '"');
     for (const char c : name) {
@@ -95,6 +107,9 @@ class CsvWriter : public PlannedWriter {
 
   bool named_ = false;
   bool scheduled_ = false;
+  bool in_currents_ = false;
+  bool steer_columns_ = false;
+  bool header_due_ = false;
   bool elapsed_column_ = false;
   bool eta_column_ = false;
 };

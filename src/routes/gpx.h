@@ -116,7 +116,7 @@ class GpxWriter : public PlannedWriter {
     }
     append_text(&line, "heading ");
     append_heading_name(&line, point);
-    if (steered()) {
+    if (point.record.current.given) {
       append_text(&line, ", steer ");
       append_heading_name(&line, heading_degrees_of(point.record.course_to_steer),
                           point.record.course_to_steer);

@@ -105,7 +105,7 @@ class RtzWriter : public PlannedWriter {
 
   void add_point(const RoutePoint& point, PointText*, RouteFile* file) {
     if (!point.record.turning || routes_ > 1) return;
-    const Current& current = point.record.current;
+    const Current& current = point.schedule.arriving_current;
     RtzWaypoint waypoint{
         point.latitude,
         point.longitude,
