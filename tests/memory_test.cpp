@@ -266,9 +266,12 @@ TEST_F(FlatMemory, VoyageOfManyLegsTakesTheMemoryOfAFewLegs) {
 // take the memory of routes of a hundred thousand. GPX is read as it comes;
 // RTZ waits for its schedule in temporary files, its ids (in no order, so
 // that they are sorted there, in runs of a fixed size, to find one given
-// twice) among them. Both sizes are past a run of the sort. The heap may
-// differ by a few bytes that expat's buffers take, the size of the last
-// tokens read. The reports, some 400 MB, go to /dev/null.
+// twice) among them. Both sizes are past a run of the sort. The GPX route is
+// written as NMEA as well, whose every waypoint is named in the file: the
+// names it keeps unique are a table of fixed size, and those the route's
+// $GPRTE sentences wait for go to its spill file. The heap may differ by a
+// few bytes that expat's buffers take, the size of the last tokens read. The
+// reports, some 400 MB, go to /dev/null.
 void write_route(const std::filesystem::path& path, int points, bool rtz) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr) << path;
@@ -303,12 +306,14 @@ void write_route(const std::filesystem::path& path, int points, bool rtz) {
 }
 
 RunResult run_route_counted(const std::filesystem::path& directory,
-                            const std::filesystem::path& input) {
+                            const std::filesystem::path& input,
+                            std::vector<std::string> options) {
   RunResult result;
   const std::filesystem::path counts = directory / "counts.txt";
   std::filesystem::remove(counts);
+  options.push_back(input.string());
   const gcnav_test::RunResult run =
-      gcnav_test::run_gcnav({.args = {input.string()},
+      gcnav_test::run_gcnav({.args = options,
                              .environment = {std::string("LD_PRELOAD=") + kCounterLibrary,
                                              "GCNAV_ALLOC_COUNTS=" + counts.string()},
                              .stdout_to = gcnav_test::StdoutTo::file,
@@ -341,8 +346,10 @@ TEST_F(FlatMemory, RouteOfAMillionWaypointsTakesTheMemoryOfATenth) {
     const std::filesystem::path many = directory_ / (rtz ? "many.rtz" : "many.gpx");
     ASSERT_NO_FATAL_FAILURE(write_route(few, kFewPoints, rtz));
     ASSERT_NO_FATAL_FAILURE(write_route(many, kManyPoints, rtz));
-    const RunResult small = run_route_counted(directory_.path(), few);
-    const RunResult large = run_route_counted(directory_.path(), many);
+    std::vector<std::string> options;
+    if (!rtz) options.push_back("--nmea=" + (directory_ / "route.nmea").string());
+    const RunResult small = run_route_counted(directory_.path(), few, options);
+    const RunResult large = run_route_counted(directory_.path(), many, options);
     for (const RunResult* run : {&small, &large}) {
       ASSERT_EQ(run->exit_status, 0) << run->error_output;
       ASSERT_TRUE(run->report_read) << "the counter library wrote no counts";
