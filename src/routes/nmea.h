@@ -179,9 +179,9 @@ inline NmeaName suffixed_name(const NmeaName& name, std::uint32_t suffix) {
 // which is unique without it.
 constexpr std::size_t kNmeaNameSlots = 1 << 14;             // 256 KiB
 constexpr std::size_t kNmeaNamesKept = kNmeaNameSlots / 2;  // probes stay short
-// A repeated name tries this many suffixes at most (a name that stays a WP
-// number whatever its suffix, WP123, tries them all), then takes its
-// number.
+// A repeated name tries this many suffixes at most, then takes its number:
+// a name WP repeated a thousand times reads as a WP number with every
+// suffix from 1000 on.
 constexpr std::uint32_t kNmeaSuffixTries = 100;
 
 class NmeaNames {
