@@ -6,7 +6,8 @@
 // circle whose course turns by half a right angle against an integration of
 // its own in Python (tests/data/check_current.py, a separate process). The
 // tracks that cannot be sailed, with the point where they first fail, and
-// the usage errors. The route files' columns. A route file's voyage sailed
+// the usage errors. The route files' columns, and GeoJSON's values at every
+// point as Python's json module reads them. A route file's voyage sailed
 // in the command line's current against an integration of GeodSolve's and
 // RhumbSolve's tracks in Python with datetime for the times of day
 // (tests/data/check_route_current.py); an RTZ route's own current on each
@@ -706,6 +707,115 @@ TEST(Current, AnRtzScheduleGivesACurrentWithinItsGrammar) {
     EXPECT_EQ(run.exit_code(), warning ? 0 : 1);
     EXPECT_EQ(run.out.empty(), !warning);
     EXPECT_EQ(run.out.find("Current "), std::string::npos) << run.out;
+  }
+}
+
+// The words of each line of `text`, split at `separator`.
+std::vector<std::vector<std::string>> rows_of(const std::string& text, char separator) {
+  std::vector<std::vector<std::string>> rows;
+  for (std::string_view line : lines_of(text, Newline::dropped)) {
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    std::vector<std::string> words;
+    std::string word;
+    std::istringstream row{std::string(line)};
+    while (std::getline(row, word, separator)) words.push_back(word);
+    rows.push_back(words);
+  }
+  return rows;
+}
+
+// GeoJSON's values at every point with a current, as Python's json module
+// reads them (tests/data/read_routes.py): the "coordinateProperties" arrays
+// steer_deg and smg_kn run with the coordinates, nested as they are where
+// the line is cut at the 180th meridian. At each of the route's points they
+// are the CSV's columns as written; at a cut the track's own values there,
+// between those of the points on either side. Along the equator eastward at
+// 10 knots in a current setting 000° at 2 knots, by hand: the course to
+// steer is 090° + asin(2/10) = 101.5370°, the speed made good
+// sqrt(10² - 2²) = 9.7980 knots, at every point.
+void check_geojson_currents(const std::string& every) {
+  const TempDir dir;
+  const fs::path csv = dir.path() / "r.csv";
+  const fs::path json = dir.path() / "r.json";
+  const RunResult run = run_gcnav(RunOptions{
+      .args = {every, "--speed=10", "--current=0/2", "--csv=" + csv.string(),
+               "--geojson=" + json.string()},
+      .input = "0.00\n0.00\n\n0.00\n10.00\n\n30.00\n170.00\n\n35.00\n-170.00\n\n"});
+  ASSERT_EQ(run.exit_code(), 0) << run.err;
+  const RunResult read =
+      gcnav_test::run_shell("/usr/bin/python3 '" + (kData / "read_routes.py").string() +
+                            "' currents '" + json.string() + "'");
+  ASSERT_EQ(read.exit_code(), 0) << read.err;
+
+  // Per feature its type and parts; per position longitude, latitude,
+  // steer_deg and smg_kn as written.
+  struct Feature {
+    std::string type;
+    std::vector<std::vector<std::vector<std::string>>> parts;
+  };
+  std::vector<Feature> features;
+  for (const auto& words : rows_of(read.out, ' ')) {
+    if (words.at(0) == "feature") {
+      features.push_back({words.at(1), {}});
+    } else if (words.at(0) == "part") {
+      features.back().parts.emplace_back();
+    } else {
+      features.back().parts.back().push_back(words);
+    }
+  }
+  // CSV rows by route: route,point,latitude,longitude,distance_nm,heading,
+  // steer_deg,smg_kn,elapsed_h.
+  std::vector<std::vector<std::vector<std::string>>> routes;
+  for (const auto& row : rows_of(gcnav_test::read_file(csv), ',')) {
+    if (row.at(0) == "route") continue;
+    if (routes.size() < std::stoul(row.at(0))) routes.emplace_back();
+    routes.back().push_back(row);
+  }
+  ASSERT_EQ(features.size(), 2u) << read.out;
+  ASSERT_EQ(routes.size(), 2u);
+  EXPECT_EQ(features[0].type, "LineString");
+  EXPECT_EQ(features[1].type, "MultiLineString");
+  ASSERT_EQ(features[1].parts.size(), 2u);
+  for (std::size_t r = 0; r < 2; ++r) {
+    SCOPED_TRACE(r + 1);
+    const auto& parts = features[r].parts;
+    std::vector<std::vector<std::string>> points;  // the cuts left out
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+      const auto& part = parts[p];
+      ASSERT_GE(part.size(), 2u);
+      const std::size_t first = p == 0 ? 0 : 1;
+      const std::size_t last = p + 1 == parts.size() ? part.size() : part.size() - 1;
+      points.insert(points.end(), part.begin() + first, part.begin() + last);
+      if (p + 1 == parts.size()) continue;
+      const auto& cut = part.back();
+      const auto& other_edge = parts[p + 1].front();
+      EXPECT_EQ(std::vector(cut.begin() + 2, cut.end()),
+                std::vector(other_edge.begin() + 2, other_edge.end()));
+      for (const std::size_t value : {2, 3}) {
+        const double before = std::stod(part[part.size() - 2][value]);
+        const double after = std::stod(parts[p + 1][1][value]);
+        EXPECT_GE(std::stod(cut[value]), std::min(before, after));
+        EXPECT_LE(std::stod(cut[value]), std::max(before, after));
+      }
+    }
+    ASSERT_EQ(points.size(), routes[r].size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const auto& row = routes[r][i];
+      EXPECT_EQ(points[i], (std::vector{row.at(3), row.at(2), row.at(6), row.at(7)}));
+      if (r == 0) {
+        EXPECT_EQ(points[i][2], "101.5370");
+        EXPECT_EQ(points[i][3], "9.7980");
+      }
+    }
+  }
+}
+
+TEST(Current, GeoJsonCarriesEveryPointsCourseToSteer) {
+  // Every 0.05 nautical miles: 21,070 points, past the 16,384 GeoJSON holds
+  // in memory, the rest waiting in its spill file.
+  for (const char* every : {"--every=100", "--every=0.05"}) {
+    SCOPED_TRACE(every);
+    check_geojson_currents(every);
   }
 }
 

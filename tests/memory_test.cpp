@@ -303,12 +303,14 @@ void write_route(const std::filesystem::path& path, int points, bool rtz) {
 }
 
 RunResult run_route_counted(const std::filesystem::path& directory,
-                            const std::filesystem::path& input) {
+                            const std::filesystem::path& input,
+                            std::vector<std::string> options = {}) {
   RunResult result;
   const std::filesystem::path counts = directory / "counts.txt";
   std::filesystem::remove(counts);
+  options.push_back(input.string());
   const gcnav_test::RunResult run =
-      gcnav_test::run_gcnav({.args = {input.string()},
+      gcnav_test::run_gcnav({.args = options,
                              .environment = {std::string("LD_PRELOAD=") + kCounterLibrary,
                                              "GCNAV_ALLOC_COUNTS=" + counts.string()},
                              .stdout_to = gcnav_test::StdoutTo::file,
@@ -355,4 +357,33 @@ TEST_F(FlatMemory, RouteOfAMillionWaypointsTakesTheMemoryOfATenth) {
     EXPECT_LE(large.report.peak_bytes, small.report.peak_bytes + kHeapMarginBytes);
     EXPECT_LE(large.report.vm_hwm_kb, small.report.vm_hwm_kb + kResidentMarginKb);
   }
+}
+
+// The same GPX routes written as NMEA, whose every waypoint is named in the
+// file: the names kept unique are a table of fixed size, and the names the
+// route's $GPRTE sentences wait for go to the spill file past the first
+// 1,024. The heap of the run stays that of the route of a tenth. (The
+// resident size is left to the test above: with the writers' large blocks
+// placed anew in each run it varies by some 250 kB between runs of one
+// input.)
+TEST_F(FlatMemory, NmeaOfAMillionNamedWaypointsTakesTheHeapOfATenth) {
+  constexpr int kFewPoints = 100000;
+  constexpr std::uint64_t kHeapMarginBytes = 1024;
+  constexpr int kManyPoints = 1000000;
+  const std::filesystem::path few = directory_ / "few.gpx";
+  const std::filesystem::path many = directory_ / "many.gpx";
+  ASSERT_NO_FATAL_FAILURE(write_route(few, kFewPoints, false));
+  ASSERT_NO_FATAL_FAILURE(write_route(many, kManyPoints, false));
+  const std::vector<std::string> nmea = {"--nmea=" +
+                                         (directory_ / "route.nmea").string()};
+  const RunResult small = run_route_counted(directory_.path(), few, nmea);
+  const RunResult large = run_route_counted(directory_.path(), many, nmea);
+  for (const RunResult* run : {&small, &large}) {
+    ASSERT_EQ(run->exit_status, 0) << run->error_output;
+    ASSERT_TRUE(run->report_read) << "the counter library wrote no counts";
+  }
+  print_report("NMEA of 100,000 points", kFewPoints, few, small);
+  print_report("NMEA of 1,000,000 points", kManyPoints, many, large);
+  std::filesystem::remove(many);
+  EXPECT_LE(large.report.peak_bytes, small.report.peak_bytes + kHeapMarginBytes);
 }

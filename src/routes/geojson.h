@@ -10,7 +10,7 @@
 
 namespace gcnav::route_formats {
 
-// GeoJSON holds this many points of a route in memory (384 KiB); the rest of
+// GeoJSON holds this many points of a route in memory (640 KiB); the rest of
 // a longer route waits in an unnamed file.
 constexpr std::size_t kHeldPoints = 16384;
 
@@ -19,6 +19,10 @@ struct PlanePoint {
   std::int64_t longitude;
   std::int64_t latitude;
   std::int64_t minute = kBeyondCalendar;  // reached there, with a departure time
+  // With a current, as the files write them: the course to steer in [0, 360)
+  // and the speed made good, both in units of 10^-4 (degree, knot).
+  std::int64_t steer = 0;
+  std::int64_t knots = 0;
 };
 
 // Consecutive points more than half a turn of longitude apart lie on either
@@ -140,13 +144,35 @@ inline std::int64_t minute_between(const PlanePoint& from, const PlanePoint& to,
          std::llroundl(share * static_cast<long double>(to.minute - from.minute));
 }
 
-// Writes the positions of a line, or their times, cutting it where a step
-// crosses the 180th meridian: the part before ends on the meridian at one
-// side of the plane (180 or -180) and the next begins on it at the other, at
-// the latitude where the track crosses, or at the point on the meridian the
-// track crosses at. The times are nested as the positions are, the cut's
-// own points at the time the track crosses.
-enum class LineItems { positions, times };
+// The course to steer `share` of the way from one point to the next, the
+// shorter way round (the course turns little between neighbours), and the
+// speed made good.
+inline std::int64_t steer_between(const PlanePoint& from, const PlanePoint& to,
+                                  long double share) {
+  const std::int64_t turn = 360 * kMeasureUnit;
+  std::int64_t change = to.steer - from.steer;
+  if (change > turn / 2) change -= turn;
+  if (change < -turn / 2) change += turn;
+  std::int64_t steer =
+      from.steer + std::llroundl(share * static_cast<long double>(change));
+  if (steer < 0) steer += turn;
+  if (steer >= turn) steer -= turn;
+  return steer;
+}
+inline std::int64_t knots_between(const PlanePoint& from, const PlanePoint& to,
+                                  long double share) {
+  return from.knots +
+         std::llroundl(share * static_cast<long double>(to.knots - from.knots));
+}
+
+// Writes the positions of a line, or one of their properties, cutting it
+// where a step crosses the 180th meridian: the part before ends on the
+// meridian at one side of the plane (180 or -180) and the next begins on it
+// at the other, at the latitude where the track crosses, or at the point on
+// the meridian the track crosses at. The properties are nested as the
+// positions are, the cut's own points at the time the track crosses and, with
+// a current, with the course and speed there, interpolated as the time is.
+enum class LineItems { positions, times, steer, knots };
 class GeometryWriter {
  public:
   // `side`: that of the line's first point off the meridian.
@@ -175,29 +201,44 @@ class GeometryWriter {
     const std::int64_t meridian = crossing * kHalfTurnOfCoordinate;
     if (on_the_meridian(last_)) {
       append_text(&line_, "],[");
-      append_item(PlanePoint{-meridian, last_.latitude, last_.minute});
+      PlanePoint other_edge = last_;
+      other_edge.longitude = -meridian;
+      append_item(other_edge);
       return;
     }
-    const PlanePoint unrolled{point.longitude + crossing * kTurnOfCoordinate,
-                              point.latitude, point.minute};
+    PlanePoint unrolled = point;
+    unrolled.longitude += crossing * kTurnOfCoordinate;
     const std::int64_t latitude = items_ == LineItems::positions
                                       ? latitude_at_meridian(last_, unrolled, meridian)
                                       : 0;
     const long double share =
         static_cast<long double>(meridian - last_.longitude) /
         static_cast<long double>(unrolled.longitude - last_.longitude);
-    const std::int64_t minute = minute_between(last_, unrolled, share);
+    const PlanePoint crossed{meridian, latitude, minute_between(last_, unrolled, share),
+                             steer_between(last_, unrolled, share),
+                             knots_between(last_, unrolled, share)};
     append_char(&line_, ',');
-    append_item(PlanePoint{meridian, latitude, minute});
+    append_item(crossed);
     append_text(&line_, "],[");
-    append_item(PlanePoint{-meridian, latitude, minute});
+    PlanePoint other_edge = crossed;
+    other_edge.longitude = -meridian;
+    append_item(other_edge);
   }
 
   void append_item(const PlanePoint& point) {
-    if (items_ == LineItems::positions) {
-      append_position(&line_, point);
-    } else {
-      append_coordinate_time(&line_, point.minute);
+    switch (items_) {
+      case LineItems::positions:
+        append_position(&line_, point);
+        break;
+      case LineItems::times:
+        append_coordinate_time(&line_, point.minute);
+        break;
+      case LineItems::steer:
+        append_scaled<kMeasureDecimals>(&line_, point.steer);
+        break;
+      case LineItems::knots:
+        append_scaled<kMeasureDecimals>(&line_, point.knots);
+        break;
     }
   }
 
@@ -230,7 +271,12 @@ class GeojsonWriter : public PlannedWriter {
   }
 
   void add_point(const RoutePoint& point, PointText*, RouteFile* file) {
-    const PlanePoint plane{point.longitude, point.latitude, point.record.minute};
+    PlanePoint plane{point.longitude, point.latitude, point.record.minute};
+    if (steered()) {
+      plane.steer =
+          scaled_angle(heading_degrees_of(point.record.course_to_steer), kMeasureUnit, 0);
+      plane.knots = scaled_value(point.record.speed_made_good, kMeasureUnit);
+    }
     if (!point.record.name.empty()) write_named_point(point, plane, file);
     PlanePoint drawn = plane;
     if (drawing_.draw(&drawn) != 0) crosses_ = true;
@@ -243,7 +289,8 @@ class GeojsonWriter : public PlannedWriter {
   }
 
   // With a departure time the times of the points come first, among the
-  // properties, then their positions: two passes over the points held.
+  // properties, and with a current their courses to steer and speeds made
+  // good, then their positions: a pass over the points held for each.
   void end_route(const RouteBegin& route, RouteFile* file) {
     write_feature_head(route, file);
     if (route.dated) {
@@ -251,6 +298,7 @@ class GeojsonWriter : public PlannedWriter {
       write_line_items(LineItems::times, file);
       write_text(crosses_ ? "]]" : "]", file);
     }
+    if (steered()) write_coordinate_properties(file);
     write_text(crosses_
                    ? "},\"geometry\":{\"type\":\"MultiLineString\",\"coordinates\":[["
                    : "},\"geometry\":{\"type\":\"LineString\",\"coordinates\":[",
@@ -302,8 +350,8 @@ class GeojsonWriter : public PlannedWriter {
     append_text(&line, ",\"arrival_heading\":");
     append_heading_degrees(&line, route.arrival.heading_degrees);
     if (steered()) {
-      // The departure's: the feature's positions carry no properties of
-      // their own but their times.
+      // The departure's; every point's come with the coordinates
+      // (write_coordinate_properties).
       append_text(&line, ",\"steer_deg\":");
       append_steer_degrees(&line, route.departure);
       append_text(&line, ",\"smg_kn\":");
@@ -342,6 +390,20 @@ class GeojsonWriter : public PlannedWriter {
       append_coordinate_time(&line, route.arrival.minute);
     }
     write_line(line, file);
+  }
+
+  // Each point's course to steer and speed made good, as CSV's steer_deg and
+  // smg_kn, in arrays that run with the coordinates (nested as they are), as
+  // GPX-to-GeoJSON converters write a line's per-point values under
+  // "coordinateProperties".
+  void write_coordinate_properties(RouteFile* file) {
+    write_text(crosses_ ? ",\"coordinateProperties\":{\"steer_deg\":[["
+                        : ",\"coordinateProperties\":{\"steer_deg\":[",
+               file);
+    write_line_items(LineItems::steer, file);
+    write_text(crosses_ ? "]],\"smg_kn\":[[" : "],\"smg_kn\":[", file);
+    write_line_items(LineItems::knots, file);
+    write_text(crosses_ ? "]]}" : "]}", file);
   }
 
   // The points held in memory, then those in the spill file, read back in

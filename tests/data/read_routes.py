@@ -6,6 +6,11 @@ as plain lines of blank-separated words, for the route tests to compare:
                                   "feature TYPE DISTANCE_NM DEPARTURE ARRIVAL",
                                   per part of its line "part", per position
                                   "LON LAT" as written
+    read_routes.py currents FILE  the same, with each position's values of
+                                  "coordinateProperties": per position
+                                  "LON LAT STEER_DEG SMG_KN" as written; fails
+                                  unless the arrays are nested as the
+                                  coordinates are, of the same lengths
     read_routes.py csv FILE       Python's csv module; fails unless writing the
                                   rows back gives the very bytes read (RFC 4180,
                                   CRLF); then the rows, one per line
@@ -48,6 +53,34 @@ def geojson(path):
             print("part")
             for lon, lat in part:
                 print(lon, lat)
+
+
+def currents(path):
+    with open(path, encoding="utf-8") as f:
+        collection = json.load(f, parse_float=str, parse_int=str)
+    for feature in collection["features"]:
+        geometry, properties = feature["geometry"], feature["properties"]
+        if geometry["type"] == "Point":
+            continue
+        values = properties["coordinateProperties"]
+        steer, knots = values["steer_deg"], values["smg_kn"]
+        print("feature", geometry["type"])
+        single = geometry["type"] == "LineString"
+        parts = [geometry["coordinates"]] if single else geometry["coordinates"]
+        steers = [steer] if single else steer
+        speeds = [knots] if single else knots
+        if len(steers) != len(parts) or len(speeds) != len(parts):
+            sys.exit(f"{len(parts)} parts, {len(steers)} of steer_deg, "
+                     f"{len(speeds)} of smg_kn")
+        for part, part_steer, part_knots in zip(parts, steers, speeds):
+            if len(part_steer) != len(part) or len(part_knots) != len(part):
+                sys.exit(f"a part of {len(part)} positions, {len(part_steer)} "
+                         f"steer_deg, {len(part_knots)} smg_kn")
+            print("part")
+            for (lon, lat), course, speed in zip(part, part_steer, part_knots):
+                if not isinstance(course, str) or not isinstance(speed, str):
+                    sys.exit(f"not a number: {course} {speed}")
+                print(lon, lat, course, speed)
 
 
 def csv_rows(path):
@@ -108,5 +141,5 @@ def print_routes(written):
 
 
 if __name__ == "__main__":
-    {"geojson": geojson, "csv": csv_rows, "gpx": gpx, "gdb": gdb,
+    {"geojson": geojson, "currents": currents, "csv": csv_rows, "gpx": gpx, "gdb": gdb,
      "shapes": shapes}[sys.argv[1]](sys.argv[2])
