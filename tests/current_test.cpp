@@ -810,6 +810,89 @@ void check_geojson_currents(const std::string& every) {
   }
 }
 
+// An RTZ file's own currents reach the route files as the command line's
+// do: a mile at 075 in a stream of 030 at 2.5 knots (steer 085, by the
+// worked example), a mile at 242 in 000 at 1 knot (steer 232) and a mile
+// north in none. The CSV has steer_deg and smg_kn although the command line
+// gives no current, empty on the third leg, whose departure (the joint at
+// C) steers for it; GeoJSON has null there, and GPX no course to steer.
+TEST(Current, AnRtzFilesCurrentsReachTheRouteFiles) {
+  constexpr double kMile = 1.0 / 60;
+  const auto ahead = [&](double latitude, double longitude, double course) {
+    const double radians = course * std::acos(-1.0) / 180;
+    return std::pair{latitude + kMile * std::cos(radians),
+                     longitude + kMile * std::sin(radians)};
+  };
+  const auto [b_lat, b_lon] = ahead(0, 0, 75);
+  const auto [c_lat, c_lon] = ahead(b_lat, b_lon, 242);
+  const auto [d_lat, d_lon] = ahead(c_lat, c_lon, 0);
+  const TempDir dir;
+  const fs::path route = dir / "short.rtz";
+  write_file(route,
+             rtz_route({{"A", 0, 0, "", ""},
+                        {"B", b_lat, b_lon, "Orthodrome",
+                         "speed=\"10\" currentSpeed=\"2.5\" currentDirection=\"30\""},
+                        {"C", c_lat, c_lon, "Orthodrome",
+                         "speed=\"5\" currentSpeed=\"1\" currentDirection=\"0\""},
+                        {"D", d_lat, d_lon, "Orthodrome", "speed=\"6\""}}));
+  const fs::path csv = dir / "r.csv";
+  const fs::path json = dir / "r.json";
+  const fs::path gpx = dir / "r.gpx";
+  const RunResult run = run_gcnav(RunOptions{
+      .args = {"--every=0.25", "--csv=" + csv.string(), "--geojson=" + json.string(),
+               "--gpx=" + gpx.string(), route.string()}});
+  ASSERT_EQ(run.exit_code(), 0) << run.err;
+  const auto rows = rows_of(gcnav_test::read_file(csv), ',');
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"route", "point", "latitude", "longitude",
+                                               "distance_nm", "heading", "steer_deg",
+                                               "smg_kn", "elapsed_h", "eta", "name"}));
+  // The leg a row departs on: the named joints B and C begin legs 2 and 3.
+  std::size_t steered = 0;
+  int leg = 1;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const auto& row = rows[i];
+    SCOPED_TRACE(i);
+    ASSERT_GE(row.size(), 8u);
+    if (row.size() > 10 && row.at(10) == "\"B\"") leg = 2;
+    if (row.size() > 10 && row.at(10) == "\"C\"") leg = 3;
+    if (leg == 3) {
+      EXPECT_EQ(row.at(6), "");
+      EXPECT_EQ(row.at(7), "");
+      continue;
+    }
+    ++steered;
+    EXPECT_NEAR(std::stod(row.at(6)), leg == 1 ? 85 : 232, 0.5);
+    EXPECT_NEAR(std::stod(row.at(7)), leg == 1 ? 11.6 : 4.4, 0.06);
+  }
+  EXPECT_EQ(leg, 3);
+  EXPECT_GE(steered, 8u);
+  const RunResult read =
+      gcnav_test::run_shell("/usr/bin/python3 '" + (kData / "read_routes.py").string() +
+                            "' currents '" + json.string() + "'");
+  ASSERT_EQ(read.exit_code(), 0) << read.err;
+  std::vector<std::vector<std::string>> points;
+  for (const auto& words : rows_of(read.out, ' ')) {
+    if (words.at(0) != "feature" && words.at(0) != "part") points.push_back(words);
+  }
+  ASSERT_EQ(points.size(), rows.size() - 1) << read.out;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const auto& row = rows[i + 1];
+    const auto shown = [](const std::string& cell) {
+      return cell.empty() ? "None" : cell;
+    };
+    EXPECT_EQ(points[i], (std::vector<std::string>{row.at(3), row.at(2), shown(row.at(6)),
+                                                   shown(row.at(7))}));
+  }
+  const std::string text = gcnav_test::read_file(gpx);
+  std::size_t in_gpx = 0;
+  for (std::size_t at = text.find(", steer "); at != std::string::npos;
+       at = text.find(", steer ", at + 1)) {
+    ++in_gpx;
+  }
+  EXPECT_EQ(in_gpx, steered) << text;
+}
+
 TEST(Current, GeoJsonCarriesEveryPointsCourseToSteer) {
   // Every 0.05 nautical miles: 21,070 points, past the 16,384 GeoJSON holds
   // in memory, the rest waiting in its spill file.

@@ -20,10 +20,12 @@ struct PlanePoint {
   std::int64_t latitude;
   std::int64_t minute = kBeyondCalendar;  // reached there, with a departure time
   // With a current, as the files write them: the course to steer in [0, 360)
-  // and the speed made good, both in units of 10^-4 (degree, knot).
+  // and the speed made good, both in units of 10^-4 (degree, knot); on a leg
+  // sailed in none (a route file's), kNoCurrent, written null.
   std::int64_t steer = 0;
   std::int64_t knots = 0;
 };
+inline constexpr std::int64_t kNoCurrent = -1;
 
 // Consecutive points more than half a turn of longitude apart lie on either
 // side of the 180th meridian: the step between them crosses it eastward
@@ -147,8 +149,10 @@ inline std::int64_t minute_between(const PlanePoint& from, const PlanePoint& to,
 // The course to steer `share` of the way from one point to the next, the
 // shorter way round (the course turns little between neighbours), and the
 // speed made good.
+// Where either point has none, the stretch is the leg's that arrives at `to`.
 inline std::int64_t steer_between(const PlanePoint& from, const PlanePoint& to,
                                   long double share) {
+  if (from.steer == kNoCurrent || to.steer == kNoCurrent) return to.steer;
   const std::int64_t turn = 360 * kMeasureUnit;
   std::int64_t change = to.steer - from.steer;
   if (change > turn / 2) change -= turn;
@@ -161,6 +165,7 @@ inline std::int64_t steer_between(const PlanePoint& from, const PlanePoint& to,
 }
 inline std::int64_t knots_between(const PlanePoint& from, const PlanePoint& to,
                                   long double share) {
+  if (from.knots == kNoCurrent || to.knots == kNoCurrent) return to.knots;
   return from.knots +
          std::llroundl(share * static_cast<long double>(to.knots - from.knots));
 }
@@ -234,11 +239,19 @@ class GeometryWriter {
         append_coordinate_time(&line_, point.minute);
         break;
       case LineItems::steer:
-        append_scaled<kMeasureDecimals>(&line_, point.steer);
+        append_measure(point.steer);
         break;
       case LineItems::knots:
-        append_scaled<kMeasureDecimals>(&line_, point.knots);
+        append_measure(point.knots);
         break;
+    }
+  }
+
+  void append_measure(std::int64_t scaled) {
+    if (scaled == kNoCurrent) {
+      append_text(&line_, "null");
+    } else {
+      append_scaled<kMeasureDecimals>(&line_, scaled);
     }
   }
 
@@ -268,14 +281,21 @@ class GeojsonWriter : public PlannedWriter {
     drawing_ = PlaneDrawing(0);
     first_side_ = 0;
     crosses_ = false;
+    in_current_ = false;
   }
 
   void add_point(const RoutePoint& point, PointText*, RouteFile* file) {
     PlanePoint plane{point.longitude, point.latitude, point.record.minute};
-    if (steered()) {
+    // --current sails every point in one; a route file may give some legs
+    // their own.
+    if (point.record.current.given) {
       plane.steer =
           scaled_angle(heading_degrees_of(point.record.course_to_steer), kMeasureUnit, 0);
       plane.knots = scaled_value(point.record.speed_made_good, kMeasureUnit);
+      in_current_ = true;
+    } else {
+      plane.steer = kNoCurrent;
+      plane.knots = kNoCurrent;
     }
     if (!point.record.name.empty()) write_named_point(point, plane, file);
     PlanePoint drawn = plane;
@@ -298,7 +318,7 @@ class GeojsonWriter : public PlannedWriter {
       write_line_items(LineItems::times, file);
       write_text(crosses_ ? "]]" : "]", file);
     }
-    if (steered()) write_coordinate_properties(file);
+    if (in_current_) write_coordinate_properties(file);
     write_text(crosses_
                    ? "},\"geometry\":{\"type\":\"MultiLineString\",\"coordinates\":[["
                    : "},\"geometry\":{\"type\":\"LineString\",\"coordinates\":[",
@@ -349,7 +369,7 @@ class GeojsonWriter : public PlannedWriter {
     append_heading_degrees(&line, route.departure.heading_degrees);
     append_text(&line, ",\"arrival_heading\":");
     append_heading_degrees(&line, route.arrival.heading_degrees);
-    if (steered()) {
+    if (route.departure.current.given) {
       // The departure's; every point's come with the coordinates
       // (write_coordinate_properties).
       append_text(&line, ",\"steer_deg\":");
@@ -424,8 +444,9 @@ class GeojsonWriter : public PlannedWriter {
   std::size_t held_count_ = 0;
   SpillFile spill_;
   PlaneDrawing drawing_{0};
-  int first_side_ = 0;    // of the first point off the 180th meridian
-  bool crosses_ = false;  // some step crosses it
+  int first_side_ = 0;       // of the first point off the 180th meridian
+  bool crosses_ = false;     // some step crosses it
+  bool in_current_ = false;  // some point of the route is sailed in one
   bool first_feature_ = true;
 };
 

@@ -8,7 +8,8 @@ as plain lines of blank-separated words, for the route tests to compare:
                                   "LON LAT" as written
     read_routes.py currents FILE  the same, with each position's values of
                                   "coordinateProperties": per position
-                                  "LON LAT STEER_DEG SMG_KN" as written; fails
+                                  "LON LAT STEER_DEG SMG_KN" as written (None
+                                  for null, a leg in no current); fails
                                   unless the arrays are nested as the
                                   coordinates are, of the same lengths
     read_routes.py csv FILE       Python's csv module; fails unless writing the
@@ -78,7 +79,10 @@ def currents(path):
                          f"steer_deg, {len(part_knots)} smg_kn")
             print("part")
             for (lon, lat), course, speed in zip(part, part_steer, part_knots):
-                if not isinstance(course, str) or not isinstance(speed, str):
+                # null (None) on a leg sailed in no current, both or neither
+                if (course is None) != (speed is None) or not all(
+                        value is None or isinstance(value, str)
+                        for value in (course, speed)):
                     sys.exit(f"not a number: {course} {speed}")
                 print(lon, lat, course, speed)
 
