@@ -246,11 +246,25 @@ int whole_part(long double value) {
   return whole;
 }
 
+// The compass point of a quotient computed in double, when it lies clear of
+// a boundary: within 1e-14 of the extended quotient (an addition and a
+// division, each rounded once, of a value under 33), so that a fraction
+// farther than this from a whole number is the extended one's too.
+constexpr double kClearOfBoundary = 1e-12;
+
 }  // namespace
 
 const char* compass_point_name(double heading) {
   constexpr double kPointStep = kTwoPi / kCompassPoints;  // pi/16, exact
   const double reduced = wrap_positive(heading, kTwoPi);
+  const double estimate = (kPointStep * 0.5 + reduced) / kPointStep;
+  if (estimate >= 0 && estimate < kCompassPoints + 1) {
+    const int whole = static_cast<int>(estimate);
+    const double fraction = estimate - whole;
+    if (fraction > kClearOfBoundary && fraction < 1 - kClearOfBoundary) {
+      return kCompassPointNames[whole % kCompassPoints];
+    }
+  }
   // Half a step forward, then whole steps: a quotient that is exactly whole
   // belongs to the point clockwise of the boundary. Extended precision keeps
   // the double just below a boundary on its own side.
