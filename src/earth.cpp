@@ -54,7 +54,29 @@ const Earth& earth_of(EarthModel earth) {
 Leg direct_leg(EarthModel earth, const NavProblem& problem) {
   const NavProblem sailed =
       on_earth(earth, [&](auto model) { return model.sailed_forward(problem); });
-  return Leg{earth, LegKind::on_heading, sailed, sailed.distance_arc};
+  LegKind kind = LegKind::on_heading;
+  if (sailed_as_rhumb(problem)) {
+    kind = heading_along_meridian(problem) ? LegKind::meridian : LegKind::rhumb;
+  }
+  return Leg{earth, kind, sailed, sailed.distance_arc};
+}
+
+Arrival rhumb_arrival_on(EarthModel earth, const NavProblem& problem) {
+  if (heading_along_meridian(problem)) return arrival_on(earth, problem);
+  return on_earth(earth, [&](auto model) {
+    return ellipsoid_rhumb_arrival(model.earth().rhumb, problem);
+  });
+}
+
+bool rhumb_sailable(EarthModel earth, const NavProblem& problem, RhumbPoleReach* reach) {
+  if (heading_along_meridian(problem)) return true;
+  const NavProblem sailed = ellipsoid_sailed_forward(problem);
+  *reach = on_earth(
+      earth, [&](auto model) { return rhumb_pole_reach(model.earth().rhumb, sailed); });
+  if (reach->from_pole || !(sailed.distance_arc < reach->arc_to_pole)) return false;
+  // Short of the pole by less than the rounding of its arc, the longitude
+  // may yet run off to no number at all: the pole is reached there too.
+  return std::isfinite(rhumb_arrival_on(earth, problem).longitude);
 }
 
 Leg inverse_leg(EarthModel earth, const NavProblem& problem) {

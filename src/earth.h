@@ -69,9 +69,15 @@ const Earth& earth_of(EarthModel earth);
 // of `ends`, heading due east or west) run from start_arc along them, and a
 // leg along the limit's parallel from the departure of `ends`; GeographicLib
 // lays out both on every earth, as it solves the sailings. A rhumb leg is the
-// rhumb line from the departure of `ends` to its arrival, on one course,
-// which GeographicLib lays out on every earth too.
-enum class LegKind { to_arrival, on_heading, tangent, along_parallel, rhumb };
+// rhumb line from the departure of `ends` on one course, which GeographicLib
+// lays out on every earth too: to its arrival (an inverse problem), or on
+// its departure heading however far it is sailed (a direct problem, sailed
+// forward, `ends` holding its heading given). A meridian leg is a direct
+// problem's rhumb line due north or south: the meridian, which is a geodesic
+// too, laid out as the great circle on that heading, so that it passes a
+// pole and comes down the meridian beyond as the great circle does (a rhumb
+// line's longitude is lost at a pole).
+enum class LegKind { to_arrival, on_heading, tangent, along_parallel, rhumb, meridian };
 struct Leg {
   EarthModel earth;
   LegKind kind;
@@ -156,16 +162,29 @@ inline Track rhumb_track_on(EarthModel earth, const NavProblem& problem) {
   });
 }
 
-// Whether a problem's leg is sailed as a rhumb line. A direct problem is
-// always a great circle, the track its heading starts; a leg the input gave
-// no geometry to has the run's by now (a plain run: the great circle).
+// Whether a problem's leg is sailed as a rhumb line: an inverse problem
+// between its ends, a direct one on the heading given held as one course
+// (dead reckoning). A leg the input gave no geometry to has the run's by now
+// (a plain run: the great circle).
 inline bool sailed_as_rhumb(const NavProblem& problem) {
-  return problem.heading_given == 0 && problem.geometry == LegGeometry::rhumb;
+  return problem.geometry == LegGeometry::rhumb;
 }
 
+// The arrival of a direct problem sailed as a rhumb line: where the course
+// reaches after the distance (due north or south, along the meridian as the
+// great circle reaches it). Asked only of a problem rhumb_sailable allows.
+Arrival rhumb_arrival_on(EarthModel earth, const NavProblem& problem);
+
+// Whether a direct problem's rhumb line can be sailed its whole distance: on
+// any course but due north or south it reaches a pole after a finite run,
+// where its longitude is lost, and one departing from a pole on such a
+// course winds round it without end. `reach` receives where it fails.
+bool rhumb_sailable(EarthModel earth, const NavProblem& problem, RhumbPoleReach* reach);
+
 // The track of a direct problem, as it is sailed forward from the departure
-// (see each model's sailed_forward), and of an inverse problem already
-// solved (its distance and departure heading in the record).
+// (see each model's sailed_forward; the rhumb line or the meridian when it is
+// sailed as a rhumb line), and of an inverse problem already solved (its
+// distance and departure heading in the record).
 Leg direct_leg(EarthModel earth, const NavProblem& problem);
 Leg inverse_leg(EarthModel earth, const NavProblem& problem);
 // An inverse problem already solved as a rhumb line (rhumb_track_on).
@@ -178,12 +197,15 @@ template <typename Visit>
 void with_course(const Leg& leg, Visit&& visit) {
   on_earth(leg.earth, [&](auto model) {
     if (leg.kind == LegKind::rhumb) {
-      visit(rhumb_course(model.earth().rhumb, leg.ends));
+      visit(leg.ends.heading_given != 0
+                ? rhumb_heading_course(model.earth().rhumb, leg.ends)
+                : rhumb_course(model.earth().rhumb, leg.ends));
     } else if (leg.kind == LegKind::tangent) {
       visit(vertex_course(model.earth().geodesic, leg.ends, leg.start_arc));
     } else if (leg.kind == LegKind::along_parallel) {
       visit(parallel_course(model.earth().geodesic, leg.ends));
-    } else if (leg.kind == LegKind::on_heading && leg.length_arc > kPi) {
+    } else if ((leg.kind == LegKind::on_heading || leg.kind == LegKind::meridian) &&
+               leg.length_arc > kPi) {
       // The sphere's triangle has sides of at most half a turn; a direct
       // track sailed farther goes on round the earth along the geodesic
       // GeographicLib lays out (on an ellipsoid the very course model.course
@@ -210,10 +232,12 @@ void composite_legs(EarthModel earth, const Composite& composite,
 // Where a leg ends, and the heading there.
 Waypoint end_of(const Leg& leg);
 
-// Whether a leg runs on a rhumb line, one constant course: a rhumb-line leg,
-// and a composite track's run along its limit (a parallel is a rhumb line).
+// Whether a leg runs on a rhumb line, one constant course: a rhumb-line leg
+// (a meridian one too), and a composite track's run along its limit (a
+// parallel is a rhumb line).
 inline bool on_rhumb_line(const Leg& leg) {
-  return leg.kind == LegKind::rhumb || leg.kind == LegKind::along_parallel;
+  return leg.kind == LegKind::rhumb || leg.kind == LegKind::meridian ||
+         leg.kind == LegKind::along_parallel;
 }
 
 // An arc as nautical miles: one nautical mile is one minute of arc. Inline:

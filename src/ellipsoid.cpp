@@ -289,6 +289,49 @@ RhumbCourse rhumb_course(const Rhumb& rhumb, const NavProblem& problem) {
                                 solution.azimuth)};
 }
 
+RhumbCourse rhumb_heading_course(const Rhumb& rhumb, const NavProblem& problem) {
+  const GeographicPoint departure = departure_of(problem);
+  return RhumbCourse{rhumb.Line(departure.latitude, departure.longitude,
+                                departure_azimuth(problem, departure))};
+}
+
+Arrival ellipsoid_rhumb_arrival(const Rhumb& rhumb, const NavProblem& problem) {
+  const GeographicPoint departure = departure_of(problem);
+  const double azimuth = departure_azimuth(problem, departure);
+  double latitude = 0;
+  double longitude = 0;
+  rhumb.Direct(departure.latitude, departure.longitude, azimuth,
+               metres_of_arc(problem.distance_arc), latitude, longitude);
+  // The heading there is the course itself, as a geodesic's azimuth there
+  // is the record's for a great circle.
+  return Arrival{colatitude_of(latitude), radians_of(longitude),
+                 kPi - radians_of(azimuth)};
+}
+
+bool heading_along_meridian(const NavProblem& problem) {
+  return Math::sind(departure_azimuth(problem, departure_of(problem))) == 0;
+}
+
+RhumbPoleReach rhumb_pole_reach(const Rhumb& rhumb, const NavProblem& problem) {
+  const GeographicPoint departure = departure_of(problem);
+  const double cos_course = Math::cosd(departure_azimuth(problem, departure));
+  RhumbPoleReach reach{HUGE_VAL, cos_course > 0, at_a_pole(departure)};
+  if (reach.from_pole) {
+    reach.north = departure.latitude > 0;
+    reach.arc_to_pole = 0;
+    return reach;
+  }
+  if (cos_course == 0) return reach;
+  // The meridian's arc to the pole, as GeographicLib measures the rhumb line.
+  double metres = 0;
+  double unused = 0;
+  rhumb.Inverse(departure.latitude, departure.longitude,
+                reach.north ? kDegreesPerQuarterTurn : -kDegreesPerQuarterTurn,
+                departure.longitude, metres, unused);
+  reach.arc_to_pole = arc_of_metres(metres / std::fabs(cos_course));
+  return reach;
+}
+
 Waypoint waypoint_on(const RhumbCourse& course, double position) {
   double latitude = 0;
   double longitude = 0;

@@ -87,6 +87,32 @@ struct RhumbCourse {
   GeographicLib::RhumbLine line;
 };
 RhumbCourse rhumb_course(const GeographicLib::Rhumb& rhumb, const NavProblem& problem);
+
+// The direct problem sailed as a rhumb line: dead reckoning on the heading
+// given, held as one constant course for the distance (negative: the same
+// rhumb line sailed the other way). Its course, laid out from the departure
+// however far it is sailed (a course near east or west winds round the earth
+// in longitude as often as its length takes it), and the arrival it reaches.
+RhumbCourse rhumb_heading_course(const GeographicLib::Rhumb& rhumb,
+                                 const NavProblem& problem);
+Arrival ellipsoid_rhumb_arrival(const GeographicLib::Rhumb& rhumb,
+                                const NavProblem& problem);
+// Whether the heading of a direct problem is due north or south: its rhumb
+// line is then the meridian, a geodesic too, and is sailed as one (over a
+// pole and down the meridian beyond, as the great circle is).
+bool heading_along_meridian(const NavProblem& problem);
+// How far a rhumb line on the heading of a direct problem sailed forward
+// (its distance not negative) runs before it reaches the pole it spirals
+// into, as an arc: the meridian's arc from the departure to that pole over
+// |cos(course)|; infinite due east or west. A departure at a pole on any
+// course but due north or south leaves it winding round it without end.
+struct RhumbPoleReach {
+  double arc_to_pole;
+  bool north;      // the pole reached is the North Pole
+  bool from_pole;  // the departure lies at a pole
+};
+RhumbPoleReach rhumb_pole_reach(const GeographicLib::Rhumb& rhumb,
+                                const NavProblem& problem);
 Waypoint waypoint_on(const RhumbCourse& course, double position);
 
 // Composite sailing: the shortest track between two points that keeps within

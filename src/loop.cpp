@@ -119,6 +119,28 @@ bool sailable(const Reader& reader, const RunConfig& run, const LegPlace& place,
   return false;
 }
 
+// Whether a direct problem sailed as a rhumb line keeps off the poles; one
+// that reaches a pole is said at its first line, and left out.
+bool rhumb_reachable(const Reader& reader, const RunConfig& run, unsigned long first_line,
+                     const NavProblem& problem) {
+  RhumbPoleReach reach{};
+  if (problem.heading_given == 0 || !sailed_as_rhumb(problem) ||
+      rhumb_sailable(run.earth, problem, &reach)) {
+    return true;
+  }
+  const double course =
+      std::remainder(static_cast<double>(radians_to_degrees(problem.departure_heading)) +
+                         (problem.distance_arc < 0 ? kDegreesPerHalfTurn : 0),
+                     kDegreesPerTurn);
+  say_rhumb_reaches_pole(
+      MessagePlace{reader.messages, reader.input_name, first_line, Severity::error},
+      RhumbPoleText{reach.north, reach.from_pole,
+                    course < 0 ? course + kDegreesPerTurn : course,
+                    nautical_miles_of_arc(reach.arc_to_pole),
+                    std::fabs(nautical_miles_of_arc(problem.distance_arc))});
+  return false;
+}
+
 void say_unreadable(const Reader& reader, const Settings& settings) {
   std::fputs("gcnav: cannot read ", reader.messages);
   if (settings.input_file != nullptr) {
@@ -484,7 +506,8 @@ ReadStatus solve_problems_by(Reader* reader, const Settings& settings, Routes* r
   bool left_out = false;
   Voyage voyage;
   // A problem may yet be left out after it is read: its echo waits.
-  reader->echo_deferred = settings.voyage || settings.current.given;
+  reader->echo_deferred =
+      settings.voyage || settings.current.given || settings.legs == LegGeometry::rhumb;
   ReadStatus status = ReadStatus::run_ends;
   for (;;) {
     const unsigned long first_line = reader->line_number;
@@ -500,6 +523,10 @@ ReadStatus solve_problems_by(Reader* reader, const Settings& settings, Routes* r
       }
     } else if (settings.voyage && status == ReadStatus::problem_rejected) {
       ++voyage.legs_read;
+    }
+    if (status == ReadStatus::problem_read &&
+        !rhumb_reachable(*reader, run, first_line, problem)) {
+      status = ReadStatus::problem_rejected;
     }
     if (status == ReadStatus::problem_read && settings.current.given &&
         !sailable(*reader, run, place, first_line, problem)) {

@@ -687,4 +687,28 @@ void say_file_current_unsailed(const MessagePlace& place, const RouteLegText& le
   send(&message);
 }
 
+void say_rhumb_reaches_pole(const MessagePlace& place, const RhumbPoleText& failure) {
+  Message message = message_at(place);
+  const char* const pole = failure.north ? "North Pole" : "South Pole";
+  add(&message, "the rhumb line on course ");
+  add_angle(&message, failure.course_degrees, AngleKind::heading);
+  if (failure.from_pole) {
+    add(&message, " departs from the ");
+    add(&message, pole);
+    add(&message, ", round which it winds without end");
+  } else {
+    add(&message, " reaches the ");
+    add(&message, pole);
+    add(&message, " after ");
+    add_fixed(&message, failure.to_pole_nautical_miles, 3);
+    add(&message, " naut. miles, short of the ");
+    add_fixed(&message, failure.distance_nautical_miles, 3);
+    add(&message, " to be sailed, and has no course beyond it");
+  }
+  add(&message,
+      ": only due north or south does a rhumb line pass a pole; without --legs=rhumb "
+      "the problem is sailed on the great circle");
+  send(&message);
+}
+
 }  // namespace gcnav

@@ -121,4 +121,19 @@ GCNAV_COLD void say_current_blocks(const MessagePlace& place,
 GCNAV_COLD void say_file_current_unsailed(const MessagePlace& place,
                                           const RouteLegText& leg);
 
+// A direct problem sailed as a rhumb line (--legs=rhumb) that cannot be:
+// on `course_degrees` it reaches the pole after `to_pole_nautical_miles`,
+// short of the distance given, or (`from_pole`) it departs from the pole,
+// round which a rhumb line on any course but due north or south winds
+// without end.
+struct RhumbPoleText {
+  bool north;
+  bool from_pole;
+  double course_degrees;
+  double to_pole_nautical_miles;
+  double distance_nautical_miles;
+};
+GCNAV_COLD void say_rhumb_reaches_pole(const MessagePlace& place,
+                                       const RhumbPoleText& failure);
+
 }  // namespace gcnav

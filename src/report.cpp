@@ -195,17 +195,21 @@ void write_leg_times(const RunConfig& run, const LegRecord& leg, std::FILE* out)
 
 void report_direct(const RunConfig& run, const LegPlace& place, Routes* routes,
                    NavProblem* problem, LegRecord* record, std::FILE* out) {
-  const Arrival arrival = arrival_on(run.earth, *problem);
+  const bool rhumb = sailed_as_rhumb(*problem);
+  const Arrival arrival =
+      rhumb ? rhumb_arrival_on(run.earth, *problem) : arrival_on(run.earth, *problem);
   problem->arrival_colatitude = arrival.colatitude;
   problem->arrival_longitude = arrival.longitude;
   problem->arrival_angle = arrival.arrival_angle;
   // A direct problem sailed backwards sails the same distance.
   problem->sailed_arc = std::fabs(problem->distance_arc);
   write_arrival(arrival, out);
+  if (rhumb) write_rhumb_sailed(out);
   // The plain calculator needs no record of the leg.
   if (routes == nullptr && !(plan_of(run, place).speed_knots > 0)) return;
   const Leg leg = direct_leg(run.earth, *problem);
   *record = direct_leg_record(run, place, *problem, leg);
+  record->arrival.loxodrome = on_rhumb_line(leg);
   write_leg_times(run, *record, out);
   if (routes == nullptr) return;
   begin_leg_route(routes, *record);

@@ -27,7 +27,8 @@ their distances run.
 
 Voyages with --legs=rhumb sail their inverse legs as rhumb lines: a leg's
 length is then RhumbSolve's, and every time, the totals and the route files
-follow it (a direct leg stays a great circle, of the distance given).
+follow it (a direct leg, sailed on its heading as a rhumb line, is the
+distance given).
 
 With --gpx, --geojson and --csv as well, the voyage's one route: the GPX
 validates against the GPX 1.1 schema (xmllint) and gpsbabel reads back a
@@ -484,8 +485,8 @@ def main():
                                options))
 
     # Legs sailed as rhumb lines: every time, total and route point follows
-    # the rhumb line's length (RhumbSolve's); a direct leg stays a great
-    # circle, whose length is the distance given.
+    # the rhumb line's length (RhumbSolve's); a direct leg, a rhumb line on
+    # its heading, is the distance given.
     rhumb_runs = []
     for index in range(6):
         by_meridians = index % 3 == 2
