@@ -298,7 +298,9 @@ CurrentBlock current_block(const RunConfig& run, const LegPlace& place,
                       &minutes);
   }
   NavProblem solved = problem;
-  const Track track = track_on(run.earth, solved);
+  // Laid out as the report lays it out: a rhumb-line leg has its own length.
+  const Track track = sailed_as_rhumb(problem) ? rhumb_track_on(run.earth, solved)
+                                               : track_on(run.earth, solved);
   solved.distance_arc = track.distance_arc;
   solved.departure_heading = track.departure_heading;
   solved.arrival_angle = track.arrival_angle;
