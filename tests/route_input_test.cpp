@@ -645,12 +645,14 @@ std::vector<double> figures_of(const std::string& totals) {
   return figures;
 }
 
-// gcnav's own GPX and CSV of a voyage read back: the table's points become
-// waypoints on the same track, so the voyage's length is the same in
-// nautical miles to the printed digit. (The files hold positions to 1e-7
-// degree, a centimetre: over a few hundred points the kilometres and
-// statute miles, worked out from the unrounded length, may differ in their
-// last digit.)
+// gcnav's own GPX, CSV and RTZ of a voyage read back: the table's points
+// become waypoints on the same track, so the voyage's length is the same in
+// nautical miles to the printed digit; RTZ holds the turning points alone,
+// the voyage's own waypoints, so every leg's distance is the same too, each
+// sailed as the leg it records (Orthodrome or Loxodrome). (The files hold
+// positions to 1e-7 degree, a centimetre: over a few hundred points the
+// kilometres and statute miles, worked out from the unrounded length, may
+// differ in their last digit.)
 TEST(RouteInput, OwnRouteFilesReadBackGiveTheSameVoyage) {
   const fs::path examples = fs::path(GCNAV_SOURCE_DIR) / "examples";
   struct Trip {
@@ -667,7 +669,8 @@ TEST(RouteInput, OwnRouteFilesReadBackGiveTheSameVoyage) {
   for (const Trip& trip : trips) {
     SCOPED_TRACE(std::string(trip.earth) + " " + trip.first.back());
     TempDir dir;
-    std::vector<std::string> args = {trip.earth, "--gpx=v.gpx", "--csv=v.csv"};
+    std::vector<std::string> args = {trip.earth, "--gpx=v.gpx", "--csv=v.csv",
+                                     "--rtz=v.rtz"};
     args.insert(args.end(), trip.first.begin(), trip.first.end());
     args.push_back("v.report");
     const RunResult first = gcnav_in(dir, args);
@@ -675,7 +678,7 @@ TEST(RouteInput, OwnRouteFilesReadBackGiveTheSameVoyage) {
     const std::vector<std::string> expected = voyage_totals(read_file(dir / "v.report"));
     ASSERT_EQ(expected.size(), 1u);
     const std::vector<double> expected_figures = figures_of(expected[0]);
-    for (const char* file : {"v.gpx", "v.csv"}) {
+    for (const char* file : {"v.gpx", "v.csv", "v.rtz"}) {
       SCOPED_TRACE(file);
       const RunResult again = gcnav_in(dir, {trip.earth, file});
       ASSERT_EQ(again.exit_code(), 0) << again.err;
@@ -687,6 +690,12 @@ TEST(RouteInput, OwnRouteFilesReadBackGiveTheSameVoyage) {
                 expected[0].substr(0, expected[0].find(',')));
       EXPECT_NEAR(figures[1], expected_figures[1], 0.0015) << totals[0];
       EXPECT_NEAR(figures[2], expected_figures[2], 0.0015) << totals[0];
+      if (std::string_view(file) == "v.rtz") {
+        const std::vector<std::string> legs =
+            lines_starting(read_file(dir / "v.report"), "Distance");
+        ASSERT_FALSE(legs.empty());
+        EXPECT_EQ(lines_starting(again.out, "Distance"), legs);
+      }
     }
   }
 }
