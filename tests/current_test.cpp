@@ -32,6 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using gcnav_test::lines_of;
+using gcnav_test::lines_starting;
 using gcnav_test::Newline;
 using gcnav_test::run_gcnav;
 using gcnav_test::RunOptions;
@@ -400,16 +401,6 @@ double minutes_after(const std::string& line, std::string_view mark) {
   return (days * 24.0 + hours) * 60 + minutes;
 }
 
-// Every line of a report that begins with `start`, in order.
-std::vector<std::string> lines_starting(const std::string& report,
-                                        std::string_view start) {
-  std::vector<std::string> found;
-  for (const std::string_view line : lines_of(report, Newline::dropped)) {
-    if (line.starts_with(start)) found.emplace_back(line);
-  }
-  return found;
-}
-
 // An RTZ 1.1 route: its waypoints (lat, lon, geometry or empty) and the
 // attributes of each one's schedule element.
 struct RtzPoint {
@@ -521,14 +512,10 @@ TEST(Current, ARouteFileSailsInTheCurrent) {
   }
 }
 
-// Three legs of a mile from the equator, short enough that each course is
-// the one laid: 075 at the file's 10 knots in its stream of 030 at 2.5
-// knots, the worked example (steer 085, make good 11.6 knots); 242 at 5
-// knots in 000 at 1 knot (steer 232, make good 4.4); 000 at 6 knots in no
-// stream. The file's current is said as each leg takes it up; the command
-// line's wins over it on every leg; RTZ written from the route keeps each
-// leg's current on the waypoint it arrives at, and validates.
-TEST(Current, AnRtzRouteGivesEachLegItsCurrent) {
+// Three legs of about a mile from 0°, 0° in the file "short.rtz" of `dir`:
+// A to B on 075 at 10 knots in a stream of 030 at 2.5 knots, B to C on 242 at
+// 5 knots in 000 at 1 knot, C to D north at 6 knots in none.
+fs::path three_short_legs(const TempDir& dir) {
   constexpr double kMile = 1.0 / 60;  // degrees of a great circle
   const auto ahead = [&](double latitude, double longitude, double course) {
     const double radians = course * std::acos(-1.0) / 180;
@@ -538,7 +525,6 @@ TEST(Current, AnRtzRouteGivesEachLegItsCurrent) {
   const auto [b_lat, b_lon] = ahead(0, 0, 75);
   const auto [c_lat, c_lon] = ahead(b_lat, b_lon, 242);
   const auto [d_lat, d_lon] = ahead(c_lat, c_lon, 0);
-  const TempDir dir;
   const fs::path route = dir / "short.rtz";
   write_file(route,
              rtz_route({{"A", 0, 0, "", ""},
@@ -547,6 +533,19 @@ TEST(Current, AnRtzRouteGivesEachLegItsCurrent) {
                         {"C", c_lat, c_lon, "Orthodrome",
                          "speed=\"5\" currentSpeed=\"1\" currentDirection=\"0.0\""},
                         {"D", d_lat, d_lon, "Orthodrome", "speed=\"6\""}}));
+  return route;
+}
+
+// Three legs of a mile from the equator, short enough that each course is
+// the one laid: 075 at the file's 10 knots in its stream of 030 at 2.5
+// knots, the worked example (steer 085, make good 11.6 knots); 242 at 5
+// knots in 000 at 1 knot (steer 232, make good 4.4); 000 at 6 knots in no
+// stream. The file's current is said as each leg takes it up; the command
+// line's wins over it on every leg; RTZ written from the route keeps each
+// leg's current on the waypoint it arrives at, and validates.
+TEST(Current, AnRtzRouteGivesEachLegItsCurrent) {
+  const TempDir dir;
+  const fs::path route = three_short_legs(dir);
   struct Leg {
     double steer;
     double made_good;
@@ -817,24 +816,8 @@ void check_geojson_currents(const std::string& every) {
 // gives no current, empty on the third leg, whose departure (the joint at
 // C) steers for it; GeoJSON has null there, and GPX no course to steer.
 TEST(Current, AnRtzFilesCurrentsReachTheRouteFiles) {
-  constexpr double kMile = 1.0 / 60;
-  const auto ahead = [&](double latitude, double longitude, double course) {
-    const double radians = course * std::acos(-1.0) / 180;
-    return std::pair{latitude + kMile * std::cos(radians),
-                     longitude + kMile * std::sin(radians)};
-  };
-  const auto [b_lat, b_lon] = ahead(0, 0, 75);
-  const auto [c_lat, c_lon] = ahead(b_lat, b_lon, 242);
-  const auto [d_lat, d_lon] = ahead(c_lat, c_lon, 0);
   const TempDir dir;
-  const fs::path route = dir / "short.rtz";
-  write_file(route,
-             rtz_route({{"A", 0, 0, "", ""},
-                        {"B", b_lat, b_lon, "Orthodrome",
-                         "speed=\"10\" currentSpeed=\"2.5\" currentDirection=\"30\""},
-                        {"C", c_lat, c_lon, "Orthodrome",
-                         "speed=\"5\" currentSpeed=\"1\" currentDirection=\"0\""},
-                        {"D", d_lat, d_lon, "Orthodrome", "speed=\"6\""}}));
+  const fs::path route = three_short_legs(dir);
   const fs::path csv = dir / "r.csv";
   const fs::path json = dir / "r.json";
   const fs::path gpx = dir / "r.gpx";

@@ -42,18 +42,23 @@ bool tools_installed() {
          std::system("/usr/bin/python3 -c 'import pynmea2' > /dev/null 2>&1") == 0;
 }
 
+// One of the Python checkers in tests/data run on gcnav on an earth, in a
+// scratch directory of its own, with what it printed and its status.
+RunResult run_checker(const char* script, const char* earth) {
+  const TempDir scratch;
+  const std::string command = "/usr/bin/python3 '" + (kData / script).string() + "' '" +
+                              GCNAV_BINARY + "' " + earth + " '" +
+                              scratch.path().string() + "' 2>&1";
+  return gcnav_test::run_shell(command, {.stall_ms = gcnav_test::kOracleTimeoutMs});
+}
+
 TEST(RouteExchange, FilesAgreeWithTheirReadersAndTheReport) {
   if (!tools_installed()) {
     GTEST_SKIP() << "xmllint, gpsbabel, GeodSolve, RhumbSolve or python3-nmea2 is "
                     "not installed";
   }
   for (const char* earth : {"sphere", "wgs84"}) {
-    TempDir scratch;
-    const std::string command =
-        "/usr/bin/python3 '" + (kData / "check_route_exchange.py").string() + "' '" +
-        GCNAV_BINARY + "' " + earth + " '" + scratch.path().string() + "' 2>&1";
-    const RunResult run =
-        gcnav_test::run_shell(command, {.stall_ms = gcnav_test::kOracleTimeoutMs});
+    const RunResult run = run_checker("check_route_exchange.py", earth);
     EXPECT_EQ(run.exit_code(), 0) << run.out;
     EXPECT_NE(run.out.find("; 0 mismatches"), std::string::npos) << run.out;
     std::printf("%s", run.out.c_str());
@@ -75,12 +80,7 @@ TEST(RouteExchange, FilesFollowTheScheduleOfARouteRead) {
     GTEST_SKIP() << "xmllint, GeodSolve or RhumbSolve is not installed";
   }
   for (const char* earth : {"sphere", "wgs84"}) {
-    TempDir scratch;
-    const std::string command =
-        "/usr/bin/python3 '" + (kData / "check_route_schedule.py").string() + "' '" +
-        GCNAV_BINARY + "' " + earth + " '" + scratch.path().string() + "' 2>&1";
-    const RunResult run =
-        gcnav_test::run_shell(command, {.stall_ms = gcnav_test::kOracleTimeoutMs});
+    const RunResult run = run_checker("check_route_schedule.py", earth);
     EXPECT_EQ(run.exit_code(), 0) << run.out;
     EXPECT_NE(run.out.find(": 7 cases, "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("; 0 mismatches"), std::string::npos) << run.out;

@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using gcnav_test::lines_of;
+using gcnav_test::lines_starting;
 using gcnav_test::Newline;
 using gcnav_test::oracle_output;
 using gcnav_test::read_file;
@@ -54,15 +55,6 @@ std::string without_table(const std::string& report) {
     if (!line.starts_with("(")) kept += line;
   }
   return kept;
-}
-
-std::vector<std::string> lines_starting(const std::string& report,
-                                        std::string_view start) {
-  std::vector<std::string> found;
-  for (const std::string_view line : lines_of(report, Newline::dropped)) {
-    if (line.starts_with(start)) found.emplace_back(line);
-  }
-  return found;
 }
 
 // The nautical miles of every "Distance" line.

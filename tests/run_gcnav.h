@@ -115,6 +115,17 @@ inline std::vector<std::string_view> lines_of(std::string_view text,
 }
 std::vector<std::string_view> lines_of(std::string&&, Newline = Newline::kept) = delete;
 
+// Every line of a report that begins with `start`, in order, without its
+// newline.
+inline std::vector<std::string> lines_starting(std::string_view report,
+                                               std::string_view start) {
+  std::vector<std::string> found;
+  for (const std::string_view line : lines_of(report, Newline::dropped)) {
+    if (line.starts_with(start)) found.emplace_back(line);
+  }
+  return found;
+}
+
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object goes.
 class TempDir {
