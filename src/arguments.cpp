@@ -161,7 +161,6 @@ struct AngleTexts {
 
 // --current=SET/DRIFT: the set an angle of a turn in the run's notation, the
 // drift in knots from 0 up to the fastest speed.
-constexpr double kFastestDrift = 1e6;  // knots, as the fastest --speed
 constexpr char kCurrentSeparator = '/';
 
 bool take_current(const char* text, AngleNotation notation, Current* current,
@@ -199,7 +198,7 @@ bool take_current(const char* text, AngleNotation notation, Current* current,
              "the drift in knots from 0";
     return false;
   }
-  if (!(drift <= kFastestDrift)) {
+  if (!(drift <= kFastestKnots)) {
     *error =
         "--current takes the drift after the '/' in knots, a number from 0 up "
         "to 1000000, not " +

@@ -11,8 +11,6 @@
 namespace gcnav {
 namespace {
 
-// Far beyond any vessel; the bound keeps the report's lines short.
-constexpr double kFastestKnots = 1e6;
 // The report writes knots to two decimals: the slowest speed it writes as
 // other than 0.00 (the double nearest 0.005 lies above it, and rounds up).
 constexpr double kSlowestKnots = 0.005;

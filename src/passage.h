@@ -12,6 +12,10 @@
 
 namespace gcnav {
 
+// The fastest speed through the water, or drift of a current, gcnav takes:
+// far beyond any vessel or stream; the bound keeps the report's lines short.
+inline constexpr double kFastestKnots = 1e6;
+
 struct PassagePlan {
   double speed_knots = 0;  // 0: no speed given, and no times
   bool dated = false;      // a departure time given

@@ -59,9 +59,9 @@ struct PointRecord {
   bool loxodrome;
   double course_to_steer;  // with a current: radians
   double speed_made_good;  // with a current: knots
-  // The current the stretch of track that arrives at the point is sailed
-  // in (given: sailed in one): its leg's, and at a voyage's joint that of
-  // the leg arriving there, as for `loxodrome`.
+  // The current the point's leg is sailed in (given: sailed in one), whose
+  // triangle course_to_steer and speed_made_good are; at a voyage's joint
+  // the leg departing from it, as its heading is.
   Current current;
   // A leg's end named in the route file it was read from (UTF-8); empty
   // for every other point.

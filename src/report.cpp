@@ -167,15 +167,21 @@ void write_passage_times(const PassagePlan& plan, double minutes_taken,
   write_line(line, out);
 }
 
+// "Current SET at DRIFT knots", which every line of a current begins with.
+void append_current(TextLine* line, const Current& current) {
+  append_text(line, "Current ");
+  append_heading_of(line, current.set);
+  append_text(line, " at ");
+  append_fixed(line, current.drift_knots, 5, 2);
+  append_text(line, " knots");
+}
+
 // "Current SET at DRIFT knots: course to steer HEADING, speed made good SMG
 // knots", at the leg's departure.
 void write_current(const Current& current, const PointRecord& departure, std::FILE* out) {
   TextLine line;
-  append_text(&line, "Current ");
-  append_heading_of(&line, current.set);
-  append_text(&line, " at ");
-  append_fixed(&line, current.drift_knots, 5, 2);
-  append_text(&line, " knots: course to steer ");
+  append_current(&line, current);
+  append_text(&line, ": course to steer ");
   append_heading_of(&line, departure.course_to_steer);
   append_text(&line, ", speed made good ");
   append_fixed(&line, departure.speed_made_good, 6, 2);
@@ -384,11 +390,8 @@ void write_speed_from_file(double knots, std::FILE* out) {
 
 void write_current_from_file(const Current& current, std::FILE* out) {
   TextLine line;
-  append_text(&line, "Current ");
-  append_heading_of(&line, current.set);
-  append_text(&line, " at ");
-  append_fixed(&line, current.drift_knots, 5, 2);
-  append_text(&line, " knots from the route file\n");
+  append_current(&line, current);
+  append_text(&line, " from the route file\n");
   write_line(line, out);
 }
 

@@ -72,6 +72,20 @@ double degrees_after(const std::string& line, std::string_view mark) {
   return degrees + minutes / 60.0 + seconds / 3600.0;
 }
 
+// Minutes of "D d H h M min" after `mark` in a line; -1 without.
+double minutes_after(const std::string& line, std::string_view mark) {
+  const std::size_t at = line.find(mark);
+  int days = -1;
+  int hours = -1;
+  int minutes = -1;
+  if (at == std::string::npos ||
+      std::sscanf(line.c_str() + at + mark.size(), "%d d %d h %d min", &days, &hours,
+                  &minutes) != 3) {
+    return -1;
+  }
+  return (days * 24.0 + hours) * 60 + minutes;
+}
+
 // The worked examples: a track of a tenth of a mile from the equator, short
 // enough that its course is the one given; the texts round the course to
 // steer to the degree and the speed made good to the tenth (4.45 knots is
@@ -222,18 +236,6 @@ TEST(Current, TimesFollowTheCourseAlongAGreatCircle) {
   for (const std::string_view line : lines_of(run.out, Newline::dropped)) {
     if (line.starts_with("(")) table.emplace_back(line);
   }
-  const auto minutes_of = [](const std::string& line, std::string_view mark) {
-    const std::size_t at = line.find(mark);
-    int days = -1;
-    int hours = -1;
-    int minutes = -1;
-    if (at == std::string::npos ||
-        std::sscanf(line.c_str() + at + mark.size(), "%d d %d h %d min", &days, &hours,
-                    &minutes) != 3) {
-      return -1.0;
-    }
-    return (days * 24.0 + hours) * 60 + minutes;
-  };
   std::istringstream expected(oracle.out);
   std::string word;
   std::size_t point = 0;
@@ -241,7 +243,7 @@ TEST(Current, TimesFollowTheCourseAlongAGreatCircle) {
     double minutes = 0;
     expected >> minutes;
     if (word == "total") {
-      EXPECT_NEAR(minutes_of(line_starting(run.out, "Time on passage"), "passage "),
+      EXPECT_NEAR(minutes_after(line_starting(run.out, "Time on passage"), "passage "),
                   minutes, 0.5 + 1e-3);
       continue;
     }
@@ -249,7 +251,7 @@ TEST(Current, TimesFollowTheCourseAlongAGreatCircle) {
     expected >> steer;
     ASSERT_LT(point, table.size()) << run.out;
     const std::string& line = table[point++];
-    EXPECT_NEAR(minutes_of(line, "after "), minutes, 0.5 + 1e-3) << line;
+    EXPECT_NEAR(minutes_after(line, "after "), minutes, 0.5 + 1e-3) << line;
     EXPECT_NEAR(degrees_after(line, "steer "), steer, 0.51 / 3600) << line;
   }
   EXPECT_EQ(point, table.size());
@@ -386,20 +388,6 @@ TEST(Current, RouteFilesCarryTheCourseToSteer) {
 }
 
 // ------------------------------------------------------- route files --
-
-// Minutes of "D d H h M min" after `mark` in a line; -1 without.
-double minutes_after(const std::string& line, std::string_view mark) {
-  const std::size_t at = line.find(mark);
-  int days = -1;
-  int hours = -1;
-  int minutes = -1;
-  if (at == std::string::npos ||
-      std::sscanf(line.c_str() + at + mark.size(), "%d d %d h %d min", &days, &hours,
-                  &minutes) != 3) {
-    return -1;
-  }
-  return (days * 24.0 + hours) * 60 + minutes;
-}
 
 // An RTZ 1.1 route: its waypoints (lat, lon, geometry or empty) and the
 // attributes of each one's schedule element.

@@ -42,6 +42,13 @@ bool tools_installed() {
          std::system("/usr/bin/python3 -c 'import pynmea2' > /dev/null 2>&1") == 0;
 }
 
+// An NMEA file as pynmea2 reads it (tests/data/read_nmea.py).
+RunResult read_nmea(const fs::path& nmea) {
+  return gcnav_test::run_shell("/usr/bin/python3 '" + (kData / "read_nmea.py").string() +
+                                   "' '" + nmea.string() + "'",
+                               {.stall_ms = gcnav_test::kOracleTimeoutMs});
+}
+
 // One of the Python checkers in tests/data run on gcnav on an earth, in a
 // scratch directory of its own, with what it printed and its status.
 RunResult run_checker(const char* script, const char* earth) {
@@ -146,10 +153,7 @@ TEST(RouteExchange, NmeaKeepsTheNamesOfARouteFile) {
                           (dir / "named.report").string()}});
   ASSERT_EQ(run.exit_code(), 0) << run.err;
 
-  const RunResult read =
-      gcnav_test::run_shell("/usr/bin/python3 '" + (kData / "read_nmea.py").string() +
-                                "' '" + nmea.string() + "'",
-                            {.stall_ms = gcnav_test::kOracleTimeoutMs});
+  const RunResult read = read_nmea(nmea);
   ASSERT_EQ(read.exit_code(), 0) << read.err;
   std::vector<std::string> waypoints;
   std::vector<std::string> listed;
@@ -217,10 +221,7 @@ TEST(RouteExchange, NmeaNamesStayUniqueOnALongRoute) {
   const RunResult run = run_gcnav(
       {.args = {"--nmea=" + nmea.string(), (dir / "long.gpx").string(), "/dev/null"}});
   ASSERT_EQ(run.exit_code(), 0) << run.err;
-  const RunResult read =
-      gcnav_test::run_shell("/usr/bin/python3 '" + (kData / "read_nmea.py").string() +
-                                "' '" + nmea.string() + "'",
-                            {.stall_ms = gcnav_test::kOracleTimeoutMs});
+  const RunResult read = read_nmea(nmea);
   ASSERT_EQ(read.exit_code(), 0) << read.err;
   std::vector<std::string> waypoints;
   std::vector<std::string> listed;

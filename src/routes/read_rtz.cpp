@@ -23,6 +23,8 @@
 #include <cmath>
 #include <string>
 
+#include "../constants.h"
+#include "../passage.h"
 #include "held.h"
 #include "xml_routes.h"
 
@@ -62,8 +64,6 @@ struct ScheduleRecord {
 // The schema's bounds of a current: a drift (SpeedType, a decimal from 0)
 // no faster than the fastest drift --current takes, a set (CourseType) in
 // [0, 360).
-constexpr double kFastestCurrent = 1e6;  // knots
-constexpr double kDegreesInTurn = 360;
 bool schedule_less(const ScheduleRecord& a, const ScheduleRecord& b) {
   return a.waypoint_id < b.waypoint_id;
 }
@@ -334,14 +334,14 @@ class RtzFormat final : public XmlFormat {
     const char* direction = XmlReader::attribute(attributes, "currentDirection");
     double knots = 0;
     if (speed != nullptr &&
-        !(read_decimal(speed, &knots) && knots >= 0 && knots <= kFastestCurrent)) {
+        !(read_decimal(speed, &knots) && knots >= 0 && knots <= kFastestKnots)) {
       reader_->refuse("currentSpeed " + quoted_value(speed) +
                       " is not a drift in knots from 0 to 1000000");
       return false;
     }
     double degrees = 0;
     if (direction != nullptr && !(read_decimal(direction, &degrees) && degrees >= 0 &&
-                                  degrees < kDegreesInTurn)) {
+                                  degrees < kDegreesPerTurn)) {
       reader_->refuse("currentDirection " + quoted_value(direction) +
                       " is not a set in degrees from 0 up to 360");
       return false;
