@@ -106,12 +106,6 @@ inline CurrentTriangle current_triangle(const Current& current, const SetDirecti
   return triangle;
 }
 
-inline CurrentTriangle current_triangle(const Current& current, double speed_knots,
-                                        double course) {
-  return current_triangle(current, set_direction(current), speed_knots, course,
-                          std::sin(course), std::cos(course));
-}
-
 // A point of a course as the integration takes it: the arc along the course,
 // the waypoint there and the rate at which the course turns (radians per
 // radian of arc), with the current triangle there.
@@ -122,14 +116,12 @@ struct CourseSample {
   CurrentTriangle triangle;
 };
 
-// The rate of turn of each course type (earth.h) at a waypoint on it; on
-// the sphere, from the sine of the heading when it is known already.
+// The rate of turn of each course type (earth.h) at a waypoint on it. The
+// sphere's is sin(heading) cot(colatitude), with the sine the triangle has
+// worked out already; the other courses take their own and ignore it.
 inline double turn_rate_on(const SphereCourse&, const Waypoint& waypoint,
                            double sin_heading) {
   return sin_heading / std::tan(waypoint.colatitude);
-}
-inline double turn_rate_on(const SphereCourse& course, const Waypoint& waypoint) {
-  return turn_rate_on(course, waypoint, std::sin(waypoint.heading));
 }
 inline double turn_rate_on(const EllipsoidCourse& course, const Waypoint& waypoint) {
   return geodesic_turn_rate(course.line, waypoint);
